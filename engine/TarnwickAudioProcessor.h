@@ -1,0 +1,91 @@
+#pragma once
+
+#include "base/AudioParameterFloatBrevoxa.h"
+#include "base/AudioProcessorBrevoxa.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+/** The product's processor: six parameters, stereo (or mono) buses, the noise-and-clicks transform
+    and the slowed playback on tempo-synced blocks.
+
+    The members that the editor and the engine share are public, as in the processor base.
+*/
+class TarnwickAudioProcessor : public juce::AudioProcessorBrevoxa
+{
+public:
+    TarnwickAudioProcessor();
+    ~TarnwickAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parametersChanged() override;
+    juce::StereoSample processStereoSample (juce::StereoSample input) override;
+    void prepareBlock (juce::AudioBuffer<float>& buffer, int numSamples) override;
+
+    //==============================================================================
+    // Parameters: owned by the framework processor, set once in the constructor.
+    juce::AudioParameterBool* noiseParam = nullptr;
+    juce::AudioParameterBool* halfSpeedParam = nullptr;
+    juce::AudioParameterBool* quarterSpeedParam = nullptr;
+    juce::AudioParameterBool* blendParam = nullptr;
+    juce::AudioParameterFloatBrevoxa* blockSizeParam = nullptr;
+    juce::AudioParameterFloatBrevoxa* fadeOffsetParam = nullptr;
+
+    std::vector<std::string> blockSizeChoices;
+
+    /** The four switches in button order: "noise", "speedh", "speedq", "speedblend". */
+    std::array<juce::AudioParameterBool*, 4> buttonParams {};
+
+    // Engine state below: audio thread only, unless a comment says otherwise.
+    float previousLeft = 0.0f;
+    float previousRight = 0.0f;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler2xA;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler2xB;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler4xA;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler4xB;
+
+    /** Request to set the block positions from the host position. Written (true) by the message
+        thread and by the audio thread, tested and cleared by the audio thread; relaxed. */
+    std::atomic<bool> resyncNeeded { true };
+
+    juce::int32 writePosition = 0;
+    juce::int32 readPosition = 0;
+    double blockPhase = 0.0;
+    double writePhase = 0.0;
+    double readPhase = 0.0;
+    double lastPpqPosition = -10000.0;
+    bool streamAPrimed = false;
+    bool streamBPrimed = false;
+    juce::int32 blockLength = 0;
+    juce::int32 allocatedBlockLength = 0;
+    juce::AudioBuffer<float> blockBufferA;
+    juce::AudioBuffer<float> blockBufferB;
+    juce::dsp::AudioBlock<float> oversampledBlockA;
+    juce::dsp::AudioBlock<float> oversampledBlockB;
+
+private:
+    void updateBlockLength();
+    void resizeBlockBuffers();
+    juce::StereoSample processSlowedSample (juce::StereoSample input);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickAudioProcessor)
+};
