@@ -1,0 +1,130 @@
+#include "base/AudioParameterFloatBrevoxa.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using juce::AudioParameterFloatBrevoxa;
+
+namespace
+{
+const std::vector<std::string> blockNames { "bar", "half", "4th", "8th", "16th" };
+
+// The framework keeps a float parameter's value operations private; hosts reach them through the base.
+juce::AudioProcessorParameter& host (AudioParameterFloatBrevoxa& p) { return p; }
+
+std::unique_ptr<AudioParameterFloatBrevoxa> makeChoice (int defaultIndex, std::vector<std::string> names, int count)
+{
+    return std::make_unique<AudioParameterFloatBrevoxa> ("choice", "Choice", 0.0f, 1.0f, defaultIndex, names, count);
+}
+} // namespace
+
+TEST (FloatParameter, ChoiceFormDefaults)
+{
+    auto p = makeChoice (3, blockNames, 5);
+
+    EXPECT_EQ (p->getDisplayMode(), 10);
+    EXPECT_EQ (p->getNumSteps(), 5);
+    EXPECT_EQ (p->getModeNames(), blockNames);
+    EXPECT_EQ (p->getDefault(), 0.75f);
+    EXPECT_EQ (host (*p).getValue(), 0.75f);
+    EXPECT_EQ (host (*p).getDefaultValue(), 0.75f);
+    EXPECT_EQ (p->getModeIndex(), 3);
+    EXPECT_TRUE (p->getUnitLabel().isEmpty());
+}
+
+TEST (FloatParameter, ChoiceIndexRoundsHalvesAwayFromZero)
+{
+    struct Case
+    {
+        float value;
+        int expected;
+    };
+
+    const Case cases[] = { { 0.0f, 0 }, { 0.1249f, 0 }, { 0.125f, 1 }, { 0.375f, 2 }, { 0.625f, 3 }, { 0.874f, 3 }, { 0.875f, 4 }, { 1.0f, 4 } };
+    auto p = makeChoice (3, blockNames, 5);
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (p->getModeIndex (c.value), c.expected) << c.value;
+        host (*p).setValue (c.value);
+        EXPECT_EQ (p->getModeIndex(), c.expected) << c.value;
+    }
+}
+
+TEST (FloatParameter, ChoiceFormWithOneChoiceOrNone)
+{
+    for (int count : { 0, 1 })
+    {
+        auto p = makeChoice (3, blockNames, count);
+        EXPECT_EQ (p->getDefault(), 0.0f) << count;
+
+        for (float v : { 0.0f, 0.5f, 1.0f })
+            EXPECT_EQ (p->getModeIndex (v), 0) << count << " " << v;
+    }
+}
+
+TEST (FloatParameter, DefaultChoiceBeyondTheLastIsKeptButTheFrameworkLimitsIt)
+{
+    struct Case
+    {
+        int count;
+        float expectedDefault;
+    };
+
+    for (const auto& c : { Case { 2, 3.0f }, Case { 3, 1.5f } })
+    {
+        auto p = makeChoice (3, blockNames, c.count);
+        EXPECT_EQ (p->getDefault(), c.expectedDefault) << c.count;
+        EXPECT_EQ (host (*p).getValue(), 1.0f) << c.count;
+        EXPECT_EQ (host (*p).getDefaultValue(), 1.0f) << c.count;
+    }
+}
+
+TEST (FloatParameter, ValueFormHasNoChoices)
+{
+    AudioParameterFloatBrevoxa p ("xfade", "Fade Offset", 0.00010001f, 0.20001f, 0.31f, 13, "s");
+
+    EXPECT_EQ (p.getDisplayMode(), 13);
+    EXPECT_EQ (p.getNumSteps(), 0);
+    EXPECT_TRUE (p.getModeNames().empty());
+    EXPECT_EQ (p.getMinValue(), 0.00010001f);
+    EXPECT_EQ (p.getMaxValue(), 0.20001f);
+    EXPECT_EQ (p.getDefault(), 0.31f);
+    EXPECT_EQ (host (p).getDefaultValue(), 0.31f);
+    EXPECT_EQ (host (p).getValue(), 0.31f);
+    EXPECT_EQ (p.getUnitLabel(), "s");
+
+    for (float v : { 0.0f, 0.5f, 1.0f })
+        EXPECT_EQ (p.getModeIndex (v), 0);
+
+    AudioParameterFloatBrevoxa unitless ("x", "X", 0.0f, 1.0f, 0.5f, 2, "");
+    EXPECT_TRUE (unitless.getUnitLabel().isEmpty());
+}
+
+TEST (FloatParameter, FrameworkSideIsAPlainContinuousParameter)
+{
+    auto p = makeChoice (3, blockNames, 5);
+
+    EXPECT_EQ (p->getParameterID(), juce::String ("choice"));
+    EXPECT_EQ (p->getVersionHint(), 0);
+    EXPECT_EQ (p->range.start, 0.0f);
+    EXPECT_EQ (p->range.end, 1.0f);
+    EXPECT_EQ (p->range.interval, 0.0f);
+    EXPECT_EQ (p->range.skew, 1.0f);
+    EXPECT_TRUE (p->isAutomatable());
+    EXPECT_FALSE (p->isMetaParameter());
+    EXPECT_FALSE (p->isDiscrete());
+    EXPECT_TRUE (p->getLabel().isEmpty());
+    EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
+
+    // The host's value text is the parameter's own value text, whatever length is asked for.
+    EXPECT_EQ (host (*p).getText (0.75f, 2), juce::String ("8th"));
+    EXPECT_EQ (host (*p).getText (0.0f, 100), juce::String (p->valueToText (0.0f)));
+
+    // The framework keeps the value within 0..1.
+    host (*p).setValue (2.5f);
+    EXPECT_EQ (host (*p).getValue(), 1.0f);
+    host (*p).setValue (-1.0f);
+    EXPECT_EQ (host (*p).getValue(), 0.0f);
+}
