@@ -14,24 +14,24 @@ float choiceDefault (int defaultChoiceIndex, int32 numberOfChoices)
 } // namespace
 
 // The text function holds a pointer to this parameter; it is only called once construction is done.
-AudioParameterFloatBrevoxa::AudioParameterFloatBrevoxa (const String& parameterID, const String& name, float normalisedDefault)
+AudioParameterFloatBrevoxa::AudioParameterFloatBrevoxa (const String& parameterID, const String& parameterName, float normalisedDefault)
     : AudioParameterFloat (ParameterID { parameterID, 0 },
-                           name,
+                           parameterName,
                            NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
                            normalisedDefault,
                            AudioParameterFloatAttributes().withStringFromValueFunction (
-                               [this] (float value, int) { return String::fromUTF8 (valueToText (value).c_str()); }))
+                               [this] (float v, int) { return String::fromUTF8 (valueToText (v).c_str()); }))
 {
 }
 
 AudioParameterFloatBrevoxa::AudioParameterFloatBrevoxa (const String& parameterID,
-                                                        const String& name,
+                                                        const String& parameterName,
                                                         float minimum,
                                                         float maximum,
                                                         float normalisedDefault,
                                                         int32 mode,
                                                         const std::string& unit)
-    : AudioParameterFloatBrevoxa (parameterID, name, normalisedDefault)
+    : AudioParameterFloatBrevoxa (parameterID, parameterName, normalisedDefault)
 {
     displayMode = mode;
     minValue = minimum;
@@ -41,13 +41,13 @@ AudioParameterFloatBrevoxa::AudioParameterFloatBrevoxa (const String& parameterI
 }
 
 AudioParameterFloatBrevoxa::AudioParameterFloatBrevoxa (const String& parameterID,
-                                                        const String& name,
+                                                        const String& parameterName,
                                                         float minimum,
                                                         float maximum,
                                                         int defaultChoiceIndex,
                                                         const std::vector<std::string>& choiceNames,
                                                         int32 numberOfChoices)
-    : AudioParameterFloatBrevoxa (parameterID, name, choiceDefault (defaultChoiceIndex, numberOfChoices))
+    : AudioParameterFloatBrevoxa (parameterID, parameterName, choiceDefault (defaultChoiceIndex, numberOfChoices))
 {
     displayMode = choiceMode;
     minValue = minimum;

@@ -26,7 +26,7 @@ public:
 
     /** Value form: a display range, a normalised default, a display mode and a unit. */
     AudioParameterFloatBrevoxa (const String& parameterID,
-                                const String& name,
+                                const String& parameterName,
                                 float minimum,
                                 float maximum,
                                 float normalisedDefault,
@@ -35,7 +35,7 @@ public:
 
     /** Choice form: a display range, the index of the default choice and the choice names. */
     AudioParameterFloatBrevoxa (const String& parameterID,
-                                const String& name,
+                                const String& parameterName,
                                 float minimum,
                                 float maximum,
                                 int defaultChoiceIndex,
@@ -59,7 +59,7 @@ public:
     std::string valueToText (float normalisedValue) const;
 
 private:
-    AudioParameterFloatBrevoxa (const String& parameterID, const String& name, float normalisedDefault);
+    AudioParameterFloatBrevoxa (const String& parameterID, const String& parameterName, float normalisedDefault);
     void finishConstruction (float normalisedDefault);
 
     int32 displayMode = 0;
