@@ -1,5 +1,45 @@
 #include "engine/TarnwickAudioProcessor.h"
 
+#include <cmath>
+#include <limits>
+
+namespace
+{
+/** What the block grid reads from the host's play head, with the values used where the host
+    leaves a field out. */
+struct HostPosition
+{
+    double bpm = 120.0;
+    int numerator = 4;
+    int denominator = 4;
+    double ppqPosition = 0.0;
+    bool playingOrRecording = false;
+};
+
+/** Truncates toward zero; a value that is not a number or lies outside the 32-bit range counts as
+    the most negative length, which the reallocation refuses. */
+juce::int32 truncateLength (double length)
+{
+    constexpr auto lowest = std::numeric_limits<juce::int32>::min();
+
+    if (! (length > (double) lowest && length < (double) std::numeric_limits<juce::int32>::max() + 1.0))
+        return lowest;
+
+    return (juce::int32) length;
+}
+
+/** Block length times phase, truncated toward zero; 0 where the product is not a number. */
+juce::int32 positionFromPhase (juce::int32 length, double phase)
+{
+    const auto product = (double) length * phase;
+
+    if (std::isnan (product))
+        return 0;
+
+    return truncateLength (product);
+}
+} // namespace
+
 void TarnwickAudioProcessor::prepareToPlay (double, int)
 {
     lastPpqPosition = -10000.0;
@@ -12,6 +52,108 @@ void TarnwickAudioProcessor::prepareBlock (juce::AudioBuffer<float>&, int)
     updateBlockLength();
 }
 
-void TarnwickAudioProcessor::updateBlockLength() {}
+double TarnwickAudioProcessor::beatsPerBlockFor (int choiceIndex, int numerator, int denominator)
+{
+    switch (choiceIndex)
+    {
+        case 0: return 4.0;
+        case 1: return 2.0;
+        default: break;
+    }
 
-void TarnwickAudioProcessor::resizeBlockBuffers() {}
+    if (choiceIndex < 2 || choiceIndex > 4)
+        return 1.0;
+
+    // The shorter choices scale with the time signature; a meaningless signature counts as 4/4.
+    const auto q = (numerator > 0 && denominator > 0) ? (double) numerator / (double) denominator : 1.0;
+
+    if (choiceIndex == 2)
+        return q;
+
+    return choiceIndex == 3 ? q * 0.5 : q * 0.25;
+}
+
+float TarnwickAudioProcessor::fadeOffsetSeconds (float normalisedValue)
+{
+    const auto lowest = std::log (0.00010001f);
+    const auto highest = std::log (0.20001f);
+    return std::exp (lowest + normalisedValue * (highest - lowest));
+}
+
+void TarnwickAudioProcessor::updateBlockLength()
+{
+    auto* playHead = getPlayHead();
+
+    if (playHead == nullptr)
+        return;
+
+    const auto info = playHead->getPosition();
+
+    if (! info.hasValue())
+        return;
+
+    HostPosition host;
+
+    if (const auto bpm = info->getBpm())
+        host.bpm = *bpm;
+
+    if (const auto signature = info->getTimeSignature())
+    {
+        host.numerator = signature->numerator;
+        host.denominator = signature->denominator;
+    }
+
+    if (const auto ppq = info->getPpqPosition())
+        host.ppqPosition = *ppq;
+
+    host.playingOrRecording = info->getIsPlaying() || info->getIsRecording();
+
+    const auto beatsPerBlock = beatsPerBlockFor (blockSizeParam->getModeIndex(), host.numerator, host.denominator);
+    const auto offsetSeconds = fadeOffsetSeconds (fadeOffsetParam->get());
+    const auto beatsPerSecond = host.bpm / 60.0;
+
+    const auto g = (double) offsetSeconds * beatsPerSecond + host.ppqPosition / beatsPerBlock;
+    const auto phase = g - std::floor (g);
+    writePhase = phase;
+    readPhase = phase;
+
+    const auto rate = getSampleRate();
+
+    if (rate > 999.0 && rate < 10000000001.0)
+        sampleRate = rate;
+
+    blockLength = truncateLength ((double) oversamplingFactor * sampleRate * beatsPerBlock / beatsPerSecond);
+
+    resizeBlockBuffers();
+
+    const auto jumped = host.playingOrRecording && std::abs (lastPpqPosition - host.ppqPosition) > 0.05;
+
+    if (resyncNeeded.load (std::memory_order_relaxed) || jumped)
+    {
+        resyncNeeded.store (false, std::memory_order_relaxed);
+        writePosition = positionFromPhase (blockLength, writePhase);
+        readPosition = positionFromPhase (blockLength, readPhase);
+    }
+
+    lastPpqPosition = host.ppqPosition;
+}
+
+void TarnwickAudioProcessor::resizeBlockBuffers()
+{
+    if (blockLength <= 0)
+        return;
+
+    if (std::abs ((juce::int64) blockLength - (juce::int64) allocatedBlockLength) <= 5)
+        return;
+
+    allocatedBlockLength = blockLength;
+
+    blockBufferA.setSize (2, blockLength);
+    blockBufferA.clear();
+    blockBufferB.setSize (2, blockLength);
+    blockBufferB.clear();
+
+    streamAPrimed = false;
+    streamBPrimed = false;
+    resyncNeeded.store (true, std::memory_order_relaxed);
+}

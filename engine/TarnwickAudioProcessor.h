@@ -54,7 +54,8 @@ public:
     /** The four switches in button order: "noise", "speedh", "speedq", "speedblend". */
     std::array<juce::AudioParameterBool*, 4> buttonParams {};
 
-    // Engine state below: audio thread only, unless a comment says otherwise.
+    // Engine state below: written and read by the audio thread, and by prepareToPlay on the
+    // host's activation thread before processing starts; unless a comment says otherwise.
     float previousLeft = 0.0f;
     float previousRight = 0.0f;
 
@@ -86,6 +87,22 @@ private:
     void updateBlockLength();
     void resizeBlockBuffers();
     juce::StereoSample processSlowedSample (juce::StereoSample input);
+
+    /** Beats (quarter notes) per block for a "Block Size" choice index and a time signature. */
+    static double beatsPerBlockFor (int choiceIndex, int numerator, int denominator);
+
+    /** The "Fade Offset" in seconds for a normalised value, in single precision. */
+    static float fadeOffsetSeconds (float normalisedValue);
+
+    /** The noise-and-clicks transform of one channel; stores the raw input into previous. */
+    static float noiseAndClicks (float x, float& previous);
+
+    /** A stream's block start: primes its oversamplers when needed and oversamples its block. */
+    void startBlock (juce::dsp::Oversampling<float>& twice,
+                     juce::dsp::Oversampling<float>& fourTimes,
+                     juce::AudioBuffer<float>& recorded,
+                     juce::dsp::AudioBlock<float>& oversampled,
+                     bool& primed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickAudioProcessor)
 };

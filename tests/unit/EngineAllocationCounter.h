@@ -1,0 +1,99 @@
+#pragma once
+
+// Counts the heap allocations made by one thread, by interposing the C allocator. Every allocation
+// of the process goes through these definitions, including those of the standard library's
+// operator new and those of shared libraries loaded later (a plug-in bundle among them), because
+// the executable's symbols come first in the dynamic linker's search order.
+//
+// Include this header from exactly one source file of an executable: it defines the allocator
+// entry points.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <malloc.h>
+
+extern "C"
+{
+void* __libc_malloc (size_t) noexcept;
+void* __libc_calloc (size_t, size_t) noexcept;
+void* __libc_realloc (void*, size_t) noexcept;
+void* __libc_memalign (size_t, size_t) noexcept;
+}
+
+namespace tarnwick::enginetest
+{
+
+struct AllocationCounter
+{
+    /** Allocations counted on the thread that started counting. */
+    static inline thread_local bool counting = false;
+    static inline thread_local std::int64_t count = 0;
+
+    static void note() noexcept
+    {
+        if (counting)
+            ++count;
+    }
+};
+
+/** Counts the allocations of the calling thread while it lives. */
+struct ScopedAllocationCount
+{
+    ScopedAllocationCount() noexcept
+    {
+        AllocationCounter::count = 0;
+        AllocationCounter::counting = true;
+    }
+
+    ~ScopedAllocationCount() noexcept { AllocationCounter::counting = false; }
+
+    std::int64_t allocations() const noexcept { return AllocationCounter::count; }
+};
+
+} // namespace tarnwick::enginetest
+
+extern "C"
+{
+void* malloc (size_t size) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::note();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::note();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* pointer, size_t size) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::note();
+    return __libc_realloc (pointer, size);
+}
+
+void* memalign (size_t alignment, size_t size) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::note();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::note();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::note();
+    auto* p = __libc_memalign (alignment, size);
+
+    if (p == nullptr)
+        return 12; // ENOMEM
+
+    *result = p;
+    return 0;
+}
+}

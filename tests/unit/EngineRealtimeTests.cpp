@@ -1,0 +1,47 @@
+#include "EngineAllocationCounter.h"
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick::enginetest;
+
+TEST (EngineRealtime, CounterSeesAnAllocationInTheEngine)
+{
+    ProcessorRig rig (48000.0);
+    rig.setMode (allModes[2]);
+    auto signal = randomSignal (4096, 0.5f, 1);
+    rig.process (signal);
+
+    // A new block length reallocates the block buffers on the audio thread.
+    rig.processor->blockSizeParam->setValueNotifyingHost (0.5f);
+    ScopedAllocationCount count;
+    rig.process (signal);
+    EXPECT_GT (count.allocations(), 0);
+}
+
+TEST (EngineRealtime, NoAllocationAfterPrimingInAnyMode)
+{
+    for (const auto& mode : allModes)
+    {
+        SCOPED_TRACE (mode.name);
+        ProcessorRig rig (48000.0, 512);
+        rig.playHead.position.setIsPlaying (true);
+        rig.setMode (mode);
+
+        // Three engine blocks prime both streams.
+        auto priming = randomSignal (3 * 12000, 0.5f, 2);
+        rig.process (priming);
+
+        auto signal = randomSignal (3 * 48000, 0.5f, 3);
+        ScopedAllocationCount count;
+        rig.process (signal, [&] (int start)
+                     {
+                         // Switch changes mid-block, as a user or an automation would make them.
+                         if (mode.half && start % (7 * 512) == 0)
+                             ProcessorRig::set (rig.processor->blendParam, ! rig.processor->blendParam->get());
+                         if ((mode.half || mode.quarter) && start % (11 * 512) == 0)
+                             ProcessorRig::set (rig.processor->quarterSpeedParam, ! rig.processor->quarterSpeedParam->get());
+                     });
+        EXPECT_EQ (count.allocations(), 0);
+    }
+}
