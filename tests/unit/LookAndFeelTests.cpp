@@ -114,7 +114,17 @@ TEST (BrevoxaLookAndFeel, NamesTheDefaultSansSerifTypefaceOnceForTheModule)
     shared.setDefaultSansSerifTypefaceName ("Microsoft Sans Serif");
     EXPECT_EQ (shared.getTypefaceForFont (defaultFont), marker) << "the name in force is exactly this one";
 
+    // Leave the module as an opened editor leaves it: the name set, and texts drawable.
     shared.setDefaultSansSerifTypeface (nullptr);
+    BrevoxaLookAndFeel restore;
+    const auto resolved = shared.getTypefaceForFont (defaultFont);
+    ASSERT_NE (resolved, nullptr) << "unnamed fonts find a typeface";
+
+    // Where the named typeface is installed it is used; elsewhere the platform's sans-serif.
+    const auto named = juce::Typeface::createSystemTypefaceFor (juce::Font (juce::FontOptions ("Microsoft Sans Serif", 14.0f, juce::Font::plain)));
+    const auto platformSans = juce::Font::getDefaultTypefaceForFont (defaultFont);
+    ASSERT_NE (platformSans, nullptr);
+    EXPECT_EQ (resolved->getName(), named != nullptr ? juce::String ("Microsoft Sans Serif") : platformSans->getName());
 }
 
 TEST (BrevoxaLookAndFeel, ButtonBackgroundRectangles)
