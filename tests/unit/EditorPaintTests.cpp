@@ -179,7 +179,7 @@ TEST (EditorPainting, KnobsAndValueBoxes)
     e.timerCallback();
     const auto image = snapshotOf (e);
 
-    // Knob bodies at the worked example's centre (55, 46) of each knob: grey.
+    // Knob bodies at each knob's centre (55, 46), 6 pixels below the middle of its dial area: grey.
     for (const auto centre : { juce::Point<int> (160 + 55, 80 + 46), juce::Point<int> (245 + 55, 80 + 46) })
     {
         const auto p = image.getPixelAt (centre.x, centre.y);

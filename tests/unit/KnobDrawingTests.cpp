@@ -69,7 +69,7 @@ int countMarks (const juce::Image& image, juce::Point<float> centre, float radiu
 constexpr float pi = juce::MathConstants<float>::pi;
 } // namespace
 
-TEST (KnobDrawing, WorkedExampleKnobArea)
+TEST (KnobDrawing, EditorSizedKnobArea)
 {
     TarnwickAudioProcessor processor;
     RecordingLookAndFeel lf;
@@ -90,7 +90,7 @@ TEST (KnobDrawing, WorkedExampleKnobArea)
     knob.setLookAndFeel (nullptr);
 }
 
-TEST (KnobDrawing, WorkedExampleBodyRimsRingAndPointer)
+TEST (KnobDrawing, EditorSizedKnobBodyRimsRingAndPointer)
 {
     TarnwickAudioProcessor processor;
     BrevoxaLookAndFeel lf;
