@@ -1,5 +1,7 @@
 #include "engine/TarnwickAudioProcessor.h"
 
+#include "editor/TarnwickAudioProcessorEditor.h"
+
 namespace
 {
 std::unique_ptr<juce::dsp::Oversampling<float>> makeEngineOversampler (size_t stages)
@@ -73,8 +75,8 @@ void TarnwickAudioProcessor::setCurrentProgram (int) {}
 const juce::String TarnwickAudioProcessor::getProgramName (int) { return {}; }
 void TarnwickAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-bool TarnwickAudioProcessor::hasEditor() const { return false; }
-juce::AudioProcessorEditor* TarnwickAudioProcessor::createEditor() { return nullptr; }
+bool TarnwickAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* TarnwickAudioProcessor::createEditor() { return new TarnwickAudioProcessorEditor (*this); }
 
 bool TarnwickAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
