@@ -201,6 +201,29 @@ TEST (HostIdentity, StereoMainBusesAndNoEventBuses)
     EXPECT_EQ (plugin->getMainBusNumOutputChannels(), 2);
 }
 
+TEST (HostIdentity, ComponentAnswersTheFrameworksPrivateInterfaceId)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+
+    auto* component = componentOf (plugin).component;
+    ASSERT_NE (component, nullptr);
+
+    // The framework's component and controller find each other under an ID of the class-ID form:
+    // the framework's two words, then the manufacturer code "Bvxa" and the plug-in code "Wupx".
+    const TUID privateId = INLINE_UID (0x0101ABAB, 0xABCDEF01, 0x42767861, 0x57757078);
+    const TUID otherProductsId = INLINE_UID (0x0101ABAB, 0xABCDEF01, 0x42767861, 0x57757079);
+
+    void* object = nullptr;
+    ASSERT_EQ (component->queryInterface (privateId, &object), kResultOk);
+    ASSERT_NE (object, nullptr);
+    static_cast<FUnknown*> (object)->release();
+
+    object = nullptr;
+    EXPECT_NE (component->queryInterface (otherProductsId, &object), kResultOk);
+    EXPECT_EQ (object, nullptr);
+}
+
 TEST (HostIdentity, ReportsNoLatencyAndNoTail)
 {
     HostedPlugin plugin;
