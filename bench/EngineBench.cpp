@@ -1,6 +1,14 @@
 // Engine cost per mode and engine block length, driven as a host would drive it: 48 kHz, host
 // callbacks of 512 and of 64 samples. Reports the mean cost per sample and the slowest single
-// callback, each against the all-off mode and against the callback's real-time budget.
+// callback, each against the all-off mode, the mean callback and the callback's real-time budget,
+// for the product's engine ("spread": blocks oversampled while they are recorded) and for the
+// first design kept in the test code ("burst": each block oversampled in one call at its start).
+//
+// Each configuration is run several times over the same signal and positions, the two engines'
+// runs taking turns so that both see the same load of the machine; a callback's cost is the least
+// of its runs, which removes the machine's preemptions and keeps the engine's own cost. The
+// slowest callback of any single run is reported beside it.
+#include "EngineBurstReference.h"
 #include "EngineTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -20,18 +28,27 @@ using namespace tarnwick::enginetest;
 namespace
 {
 constexpr double rate = 48000.0;
+constexpr int repeats = 5;
 
 struct Measurement
 {
     double nsPerSample = 0.0;
     double meanCallbackNs = 0.0;
-    double slowestCallbackNs = 0.0;
+    double slowestCallbackNs = 0.0;    // the least of the runs, per callback
+    double slowestAnyRunNs = 0.0;      // including the machine's own interruptions
 };
 
-using Key = std::tuple<std::string, int, int>; // mode, engine block length, callback size
+enum class Engine
+{
+    burst,
+    spread
+};
+
+const char* engineName (Engine e) { return e == Engine::burst ? "burst" : "spread"; }
+
+using Key = std::tuple<Engine, std::string, int, int>; // engine, mode, block length, callback size
 std::map<Key, Measurement> results;
 
-/** The modes of the table (the six of the engine's switch combinations that matter). */
 const Mode benchModes[] = {
     { "off", false, false, false, false },      { "noise", true, false, false, false },
     { "half", false, true, false, false },      { "quarter", false, false, true, false },
@@ -56,22 +73,29 @@ void setGrid (ProcessorRig& rig, int length)
     rig.playHead.position.setBpm (rate * 4.0 * 60.0 / (length + 0.5));
 }
 
-Measurement measure (const Mode& mode, int length, int callbackSize)
+/** The cost of every callback of one run, in nanoseconds. */
+std::vector<double> runOnce (Engine engine, const Mode& mode, int length, int callbackSize)
 {
-    ProcessorRig rig (rate, callbackSize);
+    std::unique_ptr<TarnwickAudioProcessor> processor;
+
+    if (engine == Engine::burst)
+        processor = std::make_unique<BurstReferenceProcessor>();
+
+    ProcessorRig rig (rate, callbackSize, std::move (processor));
     rig.setMode (mode);
     setGrid (rig, length);
     rig.prepare();
 
-    // Steady state: from the second engine block after priming on.
+    // Steady state: from the second engine block after priming on. The measured signal is made
+    // first so that the warm-up leaves the caches as a running host would.
+    const auto measured = std::max (2 * length, 96000);
+    auto signal = randomSignal (measured, 0.5f, 2);
     auto warmUp = randomSignal (3 * length + callbackSize, 0.5f, 1);
     rig.process (warmUp);
 
-    const auto measured = std::max (2 * length, 96000);
-    auto signal = randomSignal (measured, 0.5f, 2);
     juce::MidiBuffer midi;
-    double total = 0.0, slowest = 0.0;
-    int callbacks = 0;
+    std::vector<double> costs;
+    costs.reserve ((size_t) (measured / callbackSize));
 
     for (int start = 0; start + callbackSize <= measured; start += callbackSize)
     {
@@ -81,56 +105,110 @@ Measurement measure (const Mode& mode, int length, int callbackSize)
         const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
         rig.playHead.advance (callbackSize, rate);
-
-        const auto ns = std::chrono::duration<double, std::nano> (t1 - t0).count();
-        total += ns;
-        slowest = std::max (slowest, ns);
-        ++callbacks;
+        costs.push_back (std::chrono::duration<double, std::nano> (t1 - t0).count());
     }
 
-    Measurement m;
-    m.meanCallbackNs = total / callbacks;
-    m.nsPerSample = m.meanCallbackNs / callbackSize;
-    m.slowestCallbackNs = slowest;
-    return m;
+    return costs;
+}
+
+/** Both engines, their runs interleaved so that both see the same load of the machine. */
+void measureBoth (const Mode& mode, int length, int callbackSize)
+{
+    for (const auto engine : { Engine::burst, Engine::spread })
+        results.erase ({ engine, mode.name, length, callbackSize });
+
+    std::vector<double> least[2];
+    double slowestAnyRun[2] = {};
+
+    for (int run = 0; run < repeats; ++run)
+    {
+        for (const auto engine : { Engine::burst, Engine::spread })
+        {
+            const auto e = (size_t) engine;
+            const auto costs = runOnce (engine, mode, length, callbackSize);
+
+            if (least[e].empty())
+                least[e] = costs;
+
+            for (size_t i = 0; i < costs.size(); ++i)
+            {
+                least[e][i] = std::min (least[e][i], costs[i]);
+                slowestAnyRun[e] = std::max (slowestAnyRun[e], costs[i]);
+            }
+        }
+    }
+
+    for (const auto engine : { Engine::burst, Engine::spread })
+    {
+        const auto e = (size_t) engine;
+        Measurement m;
+        double total = 0.0;
+
+        for (const auto c : least[e])
+        {
+            total += c;
+            m.slowestCallbackNs = std::max (m.slowestCallbackNs, c);
+        }
+
+        m.meanCallbackNs = total / (double) least[e].size();
+        m.nsPerSample = m.meanCallbackNs / callbackSize;
+        m.slowestAnyRunNs = slowestAnyRun[e];
+        results[{ engine, mode.name, length, callbackSize }] = m;
+    }
 }
 
 void engineBenchmark (benchmark::State& state, Mode mode, int length, int callbackSize)
 {
-    Measurement m;
-
     for (auto _ : state)
-        m = measure (mode, length, callbackSize);
+        measureBoth (mode, length, callbackSize);
 
-    results[{ mode.name, length, callbackSize }] = m;
     const auto budgetNs = callbackSize / rate * 1.0e9;
-    state.counters["ns_per_sample"] = m.nsPerSample;
-    state.counters["slowest_us"] = m.slowestCallbackNs / 1000.0;
-    state.counters["slowest_of_budget_pct"] = 100.0 * m.slowestCallbackNs / budgetNs;
-    state.counters["slowest_over_mean"] = m.slowestCallbackNs / m.meanCallbackNs;
+
+    for (const auto engine : { Engine::burst, Engine::spread })
+    {
+        const auto& m = results[{ engine, mode.name, length, callbackSize }];
+        const std::string prefix = engineName (engine);
+        state.counters[prefix + "_ns_per_sample"] = m.nsPerSample;
+        state.counters[prefix + "_slowest_us"] = m.slowestCallbackNs / 1000.0;
+        state.counters[prefix + "_slowest_of_budget_pct"] = 100.0 * m.slowestCallbackNs / budgetNs;
+        state.counters[prefix + "_slowest_over_mean"] = m.slowestCallbackNs / m.meanCallbackNs;
+    }
 }
 
-void printTables()
+void printTable (Engine engine)
 {
-    std::printf ("\n| mode | block | ns/sample | x off | slowest 512 (us) | x off | of budget | x mean | slowest 64 (us) | x off | of budget | x mean |\n");
-    std::printf ("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf ("\n%s design\n\n", engine == Engine::burst ? "Before: burst" : "After: spread");
+    std::printf ("| mode | block | ns/sample | x off | slowest 512 (us) | x off | x mean | of budget | slowest 64 (us) | x off | x mean | of budget | slowest 64, any run (us) |\n");
+    std::printf ("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 
     for (const auto length : blockLengths)
     {
         for (const auto& mode : benchModes)
         {
-            const auto& m512 = results[{ mode.name, length, 512 }];
-            const auto& m64 = results[{ mode.name, length, 64 }];
-            const auto& off512 = results[{ "off", length, 512 }];
-            const auto& off64 = results[{ "off", length, 64 }];
-            std::printf ("| %s | %d | %.1f | %.1f | %.1f | %.1f | %.1f%% | %.1f | %.1f | %.1f | %.1f%% | %.1f |\n",
-                         mode.name, length, m512.nsPerSample, m512.nsPerSample / off512.nsPerSample,
-                         m512.slowestCallbackNs / 1000.0, m512.slowestCallbackNs / off512.slowestCallbackNs,
-                         100.0 * m512.slowestCallbackNs / (512 / rate * 1.0e9), m512.slowestCallbackNs / m512.meanCallbackNs,
-                         m64.slowestCallbackNs / 1000.0, m64.slowestCallbackNs / off64.slowestCallbackNs,
-                         100.0 * m64.slowestCallbackNs / (64 / rate * 1.0e9), m64.slowestCallbackNs / m64.meanCallbackNs);
+            const auto& a = results[{ engine, mode.name, length, 512 }];
+            const auto& b = results[{ engine, mode.name, length, 64 }];
+            const auto& offA = results[{ engine, "off", length, 512 }];
+            const auto& offB = results[{ engine, "off", length, 64 }];
+            std::printf ("| %s | %d | %.1f | %.1f | %.1f | %.1f | %.2f | %.1f%% | %.2f | %.1f | %.2f | %.1f%% | %.1f |\n",
+                         mode.name, length, a.nsPerSample, a.nsPerSample / offA.nsPerSample,
+                         a.slowestCallbackNs / 1000.0, a.slowestCallbackNs / offA.slowestCallbackNs,
+                         a.slowestCallbackNs / a.meanCallbackNs, 100.0 * a.slowestCallbackNs / (512 / rate * 1.0e9),
+                         b.slowestCallbackNs / 1000.0, b.slowestCallbackNs / offB.slowestCallbackNs,
+                         b.slowestCallbackNs / b.meanCallbackNs, 100.0 * b.slowestCallbackNs / (64 / rate * 1.0e9),
+                         b.slowestAnyRunNs / 1000.0);
         }
     }
+}
+
+void printComparison()
+{
+    std::printf ("\nMean cost per sample, spread / burst (callbacks of 512 and 64)\n\n| mode | block | 512 | 64 |\n|---|---:|---:|---:|\n");
+
+    for (const auto length : blockLengths)
+        for (const auto& mode : benchModes)
+            std::printf ("| %s | %d | %.2f | %.2f |\n", mode.name, length,
+                         results[{ Engine::spread, mode.name, length, 512 }].nsPerSample / results[{ Engine::burst, mode.name, length, 512 }].nsPerSample,
+                         results[{ Engine::spread, mode.name, length, 64 }].nsPerSample / results[{ Engine::burst, mode.name, length, 64 }].nsPerSample);
 }
 } // namespace
 
@@ -149,6 +227,9 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printTables();
+
+    printTable (Engine::burst);
+    printTable (Engine::spread);
+    printComparison();
     return 0;
 }

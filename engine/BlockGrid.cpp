@@ -82,12 +82,12 @@ float TarnwickAudioProcessor::fadeOffsetSeconds (float normalisedValue)
 
 void TarnwickAudioProcessor::updateBlockLength()
 {
-    auto* playHead = getPlayHead();
+    auto* head = getPlayHead();
 
-    if (playHead == nullptr)
+    if (head == nullptr)
         return;
 
-    const auto info = playHead->getPosition();
+    const auto info = head->getPosition();
 
     if (! info.hasValue())
         return;
@@ -152,6 +152,10 @@ void TarnwickAudioProcessor::resizeBlockBuffers()
     blockBufferA.clear();
     blockBufferB.setSize (2, blockLength);
     blockBufferB.clear();
+
+    // The blocks that the streams oversample while recording come with the block buffers.
+    upsamplerA.allocate (*oversampler2xA, *oversampler4xA, blockLength);
+    upsamplerB.allocate (*oversampler2xB, *oversampler4xB, blockLength);
 
     streamAPrimed = false;
     streamBPrimed = false;

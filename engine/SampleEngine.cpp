@@ -41,22 +41,30 @@ juce::StereoSample TarnwickAudioProcessor::processStereoSample (juce::StereoSamp
 
 void TarnwickAudioProcessor::startBlock (juce::dsp::Oversampling<float>& twice,
                                          juce::dsp::Oversampling<float>& fourTimes,
-                                         juce::AudioBuffer<float>& recorded,
+                                         BlockUpsampler& upsampler,
+                                         const juce::AudioBuffer<float>& recorded,
                                          juce::dsp::AudioBlock<float>& oversampled,
-                                         bool& primed)
+                                         bool& primed,
+                                         bool silent)
 {
-    const auto length = (size_t) recorded.getNumSamples();
+    const bool quarter = quarterSpeedParam->get();
 
-    if (! primed)
+    if (primed)
     {
-        twice.reset();
-        fourTimes.reset();
-        twice.initProcessing (length);
-        fourTimes.initProcessing (length);
+        // The block was oversampled while it was recorded; only its last samples remain.
+        oversampled = upsampler.finishBlock (recorded, quarter);
+        return;
     }
 
-    auto& chosen = quarterSpeedParam->get() ? fourTimes : twice;
-    oversampled = chosen.processSamplesUp (juce::dsp::AudioBlock<const float> (recorded));
+    const auto length = (size_t) recorded.getNumSamples();
+    twice.reset();
+    fourTimes.reset();
+    twice.initProcessing (length);
+    fourTimes.initProcessing (length);
+
+    // Stream A primes on its cleared buffer, which oversamples to silence. Stream B primes half
+    // a block later on a buffer that already holds audio: that block is oversampled at once.
+    oversampled = silent ? upsampler.startSilent (quarter) : upsampler.startFrom (recorded, quarter);
     primed = true;
 }
 
@@ -76,20 +84,30 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
     readPosition = (juce::int32) r;
 
     if (p == 0)
-        startBlock (*oversampler2xA, *oversampler4xA, blockBufferA, oversampledBlockA, streamAPrimed);
+        startBlock (*oversampler2xA, *oversampler4xA, upsamplerA, blockBufferA, oversampledBlockA, streamAPrimed, true);
 
     auto output = input;
 
     if (streamAPrimed)
     {
         if (p == half)
-            startBlock (*oversampler2xB, *oversampler4xB, blockBufferB, oversampledBlockB, streamBPrimed);
+            startBlock (*oversampler2xB, *oversampler4xB, upsamplerB, blockBufferB, oversampledBlockB, streamBPrimed, false);
 
         const auto indexB = (int) ((p + half) % n);
         blockBufferA.setSample (0, (int) p, input.left);
         blockBufferA.setSample (1, (int) p, input.right);
         blockBufferB.setSample (0, indexB, input.left);
         blockBufferB.setSample (1, indexB, input.right);
+
+        // Each stream's samples are final, in index order, up to the one just written; with an
+        // odd length stream B writes its last index first, at its block start.
+        upsamplerA.written (blockBufferA, (int) p, (int) p + 1);
+
+        if (streamBPrimed)
+        {
+            const auto sinceStartB = (p + n - half) % n;
+            upsamplerB.written (blockBufferB, indexB, (int) (n % 2 == 0 ? sinceStartB + 1 : sinceStartB));
+        }
 
         const auto d = (double) r / (double) n;
         blockPhase = d;

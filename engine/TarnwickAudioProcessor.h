@@ -2,6 +2,7 @@
 
 #include "base/AudioParameterFloatBrevoxa.h"
 #include "base/AudioProcessorBrevoxa.h"
+#include "engine/BlockUpsampler.h"
 
 #include <array>
 #include <atomic>
@@ -97,12 +98,19 @@ private:
     /** The noise-and-clicks transform of one channel; stores the raw input into previous. */
     static float noiseAndClicks (float x, float& previous);
 
-    /** A stream's block start: primes its oversamplers when needed and oversamples its block. */
+    /** A stream's block start: primes its oversamplers when needed and takes its next block. */
     void startBlock (juce::dsp::Oversampling<float>& twice,
                      juce::dsp::Oversampling<float>& fourTimes,
-                     juce::AudioBuffer<float>& recorded,
+                     BlockUpsampler& upsampler,
+                     const juce::AudioBuffer<float>& recorded,
                      juce::dsp::AudioBlock<float>& oversampled,
-                     bool& primed);
+                     bool& primed,
+                     bool silent);
+
+    // The blocks of streams A and B, oversampled while they are recorded. Audio thread only
+    // (allocated with the block buffers).
+    BlockUpsampler upsamplerA;
+    BlockUpsampler upsamplerB;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickAudioProcessor)
 };

@@ -47,13 +47,17 @@ TEST (EngineRealtime, CounterSeesAnAllocationInsideTheBundle)
     EXPECT_GT (count.allocations(), 0);
 }
 
-TEST (EngineRealtime, NoAllocationThroughTheBundleAfterPriming)
+TEST (EngineRealtime, NoAllocationNorExtraLockThroughTheBundleAfterPriming)
 {
     const ModeCase modes[] = {
         { "off", 0, 0, 0, 0 },         { "noise", 1, 0, 0, 0 },         { "half", 0, 1, 0, 0 },
         { "quarter", 0, 0, 1, 0 },     { "half+blend", 0, 1, 0, 1 },    { "quarter+blend", 0, 0, 1, 1 },
         { "all on", 1, 1, 1, 1 },
     };
+
+    // The framework's wrapper and the host side lock around each callback; the engine adds no
+    // lock of its own, so every mode takes as many locks as the all-off mode.
+    std::int64_t locksWhenOff = -1;
 
     for (const auto& m : modes)
     {
@@ -68,5 +72,13 @@ TEST (EngineRealtime, NoAllocationThroughTheBundleAfterPriming)
         ScopedAllocationCount count;
         plugin->processInBlocks (signal, 512);
         EXPECT_EQ (count.allocations(), 0);
+
+        if (locksWhenOff < 0)
+        {
+            locksWhenOff = count.locks();
+            EXPECT_GE (locksWhenOff, signal.getNumSamples() / 512); // the counter sees the callback lock
+        }
+
+        EXPECT_EQ (count.locks(), locksWhenOff);
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// Counts the heap allocations made by one thread, by interposing the C allocator. Every allocation
-// of the process goes through these definitions, including those of the standard library's
-// operator new and those of shared libraries loaded later (a plug-in bundle among them), because
-// the executable's symbols come first in the dynamic linker's search order.
+// Counts the heap allocations and the mutex locks of one thread, by interposing the C allocator
+// and the POSIX mutex and read-write lock calls. Every allocation of the process goes through
+// these definitions, including those of the standard library's operator new and those of shared
+// libraries loaded later (a plug-in bundle among them), because the executable's symbols come
+// first in the dynamic linker's search order.
 //
 // Include this header from exactly one source file of an executable: it defines the allocator
 // entry points.
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
+#include <pthread.h>
 
 extern "C"
 {
@@ -19,6 +21,16 @@ void* __libc_malloc (size_t) noexcept;
 void* __libc_calloc (size_t, size_t) noexcept;
 void* __libc_realloc (void*, size_t) noexcept;
 void* __libc_memalign (size_t, size_t) noexcept;
+
+// The C library's own entry points, under their versioned internal names.
+int tarnwickRealMutexLock (pthread_mutex_t*) noexcept;
+int tarnwickRealMutexTryLock (pthread_mutex_t*) noexcept;
+int tarnwickRealRwLockRead (pthread_rwlock_t*) noexcept;
+int tarnwickRealRwLockWrite (pthread_rwlock_t*) noexcept;
+__asm__ (".symver tarnwickRealMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__ (".symver tarnwickRealMutexTryLock, __pthread_mutex_trylock@GLIBC_2.2.5");
+__asm__ (".symver tarnwickRealRwLockRead, __pthread_rwlock_rdlock@GLIBC_2.2.5");
+__asm__ (".symver tarnwickRealRwLockWrite, __pthread_rwlock_wrlock@GLIBC_2.2.5");
 }
 
 namespace tarnwick::enginetest
@@ -29,11 +41,18 @@ struct AllocationCounter
     /** Allocations counted on the thread that started counting. */
     static inline thread_local bool counting = false;
     static inline thread_local std::int64_t count = 0;
+    static inline thread_local std::int64_t locks = 0;
 
     static void note() noexcept
     {
         if (counting)
             ++count;
+    }
+
+    static void noteLock() noexcept
+    {
+        if (counting)
+            ++locks;
     }
 };
 
@@ -43,12 +62,14 @@ struct ScopedAllocationCount
     ScopedAllocationCount() noexcept
     {
         AllocationCounter::count = 0;
+        AllocationCounter::locks = 0;
         AllocationCounter::counting = true;
     }
 
     ~ScopedAllocationCount() noexcept { AllocationCounter::counting = false; }
 
     std::int64_t allocations() const noexcept { return AllocationCounter::count; }
+    std::int64_t locks() const noexcept { return AllocationCounter::locks; }
 };
 
 } // namespace tarnwick::enginetest
@@ -95,5 +116,29 @@ int posix_memalign (void** result, size_t alignment, size_t size) noexcept
 
     *result = p;
     return 0;
+}
+
+int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::noteLock();
+    return tarnwickRealMutexLock (mutex);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::noteLock();
+    return tarnwickRealMutexTryLock (mutex);
+}
+
+int pthread_rwlock_rdlock (pthread_rwlock_t* lock) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::noteLock();
+    return tarnwickRealRwLockRead (lock);
+}
+
+int pthread_rwlock_wrlock (pthread_rwlock_t* lock) noexcept
+{
+    tarnwick::enginetest::AllocationCounter::noteLock();
+    return tarnwickRealRwLockWrite (lock);
 }
 }

@@ -5,8 +5,15 @@
 
 using namespace tarnwick::enginetest;
 
-TEST (EngineRealtime, CounterSeesAnAllocationInTheEngine)
+TEST (EngineRealtime, CounterSeesAnAllocationAndALock)
 {
+    {
+        ScopedAllocationCount count;
+        juce::CriticalSection section;
+        const juce::ScopedLock lock (section);
+        EXPECT_GE (count.locks(), 1);
+    }
+
     ProcessorRig rig (48000.0);
     rig.setMode (allModes[2]);
     auto signal = randomSignal (4096, 0.5f, 1);
@@ -19,7 +26,7 @@ TEST (EngineRealtime, CounterSeesAnAllocationInTheEngine)
     EXPECT_GT (count.allocations(), 0);
 }
 
-TEST (EngineRealtime, NoAllocationAfterPrimingInAnyMode)
+TEST (EngineRealtime, NoAllocationAndNoLockAfterPrimingInAnyMode)
 {
     for (const auto& mode : allModes)
     {
@@ -36,12 +43,18 @@ TEST (EngineRealtime, NoAllocationAfterPrimingInAnyMode)
         ScopedAllocationCount count;
         rig.process (signal, [&] (int start)
                      {
-                         // Switch changes mid-block, as a user or an automation would make them.
+                         // Switch changes mid-block, as a user or an automation would make them
+                         // (on their own thread: their notification locks its listener list).
+                         AllocationCounter::counting = false;
+
                          if (mode.half && start % (7 * 512) == 0)
                              ProcessorRig::set (rig.processor->blendParam, ! rig.processor->blendParam->get());
                          if ((mode.half || mode.quarter) && start % (11 * 512) == 0)
                              ProcessorRig::set (rig.processor->quarterSpeedParam, ! rig.processor->quarterSpeedParam->get());
+
+                         AllocationCounter::counting = true;
                      });
         EXPECT_EQ (count.allocations(), 0);
+        EXPECT_EQ (count.locks(), 0);
     }
 }
