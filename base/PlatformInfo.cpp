@@ -3,7 +3,13 @@
 #include <ctime>
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
+ #if JUCE_MSVC
+  #pragma comment (lib, "advapi32.lib")
+ #endif
 #else
  #include <cerrno>
  #include <pwd.h>

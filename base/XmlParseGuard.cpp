@@ -560,11 +560,30 @@ private:
     bool unsafe = false;
     std::vector<Frame> frames;
 };
+/** True when every byte that starts a multi-byte UTF-8 sequence is followed by the continuation
+    bytes it announces. The framework's text pointer steps over those bytes without looking at
+    them, so a sequence cut short by the end of the text would carry it past the terminating zero. */
+bool hasWholeUtf8Sequences (const char* text) noexcept
+{
+    for (auto* p = reinterpret_cast<const uint8*> (text); *p != 0; ++p)
+    {
+        const auto lead = *p;
+        const int extraBytes = lead >= 0xf0 ? 3 : (lead >= 0xe0 ? 2 : (lead >= 0xc0 ? 1 : 0));
+
+        for (int i = 0; i < extraBytes; ++i)
+        {
+            if ((*++p & 0xc0) != 0x80)
+                return false;
+        }
+    }
+
+    return true;
+}
 } // namespace
 
 bool isXmlTextSafeToParse (const String& text, int maxDepth)
 {
-    return ParseWalker (text, maxDepth).isSafe();
+    return hasWholeUtf8Sequences (text.toRawUTF8()) && ParseWalker (text, maxDepth).isSafe();
 }
 
 } // namespace juce

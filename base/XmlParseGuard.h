@@ -12,7 +12,9 @@ constexpr int maxStateNestingDepth = 256;
 
 /** Checks, before the framework's XML parser sees the text, that parsing it is safe: it walks the
     text the way that parser does, without building anything and without recursion, and answers
-    false when the parser would nest deeper than maxDepth levels, when the text carries a document
+    false when the text has a multi-byte UTF-8 sequence cut short (the parser's text pointer would
+    step over the terminating zero), when the parser would nest deeper than maxDepth levels, when
+    the text carries a document
     type declaration (whose entities the parser can expand into itself without end), when the
     parser would step past the end of the text (a hexadecimal character reference cut off by the
     end of the text), or when it would never finish (a processing instruction followed by text

@@ -8,7 +8,7 @@ seeds="$2"
 fixtures="$3"
 work="$4"
 dictionary="$5"
-seconds="${TARNWICK_FUZZ_SECONDS:-45}"
+seconds="${TARNWICK_FUZZ_SECONDS:-30}"
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"

@@ -255,6 +255,10 @@ TEST (StateLoad, TextsTheParserCannotFinishAreRejected)
         // instruction, step back for the text and meet the instruction again, for ever.
         "<settings noise=\"0\"><?pi?>text</settings>",
         "<settings noise=\"0\"><a> <?pi x?>text</a></settings>",
+        // Multi-byte UTF-8 sequences cut short: the parser's text pointer would step over the end.
+        "<settings noise=\"0\">\xc6",
+        "<settings noise=\"0\">\xf0\x9f\x98",
+        "<settings noise=\"0\" zoom=\"\xe2\x82\"/>",
     };
 
     for (const auto* text : cases)
@@ -269,9 +273,9 @@ TEST (StateLoad, TextsTheParserCannotFinishAreRejected)
     EXPECT_EQ (raw (instruction.processor.noiseParam).getValue(), 0.0f) << "instructions before markup are fine";
 
     LoadFixture complete;
-    complete.load (makeStateBlock ("<settings noise=\"0\" zoom=\"&#x41;&amp;&lt;\">&#x42;</settings>"));
+    complete.load (makeStateBlock ("<settings noise=\"0\" zoom=\"&#x41;&amp;&lt;\xe2\x82\xac\">&#x42;</settings>"));
     EXPECT_EQ (raw (complete.processor.noiseParam).getValue(), 0.0f);
-    EXPECT_EQ (complete.processor.settings.at ("zoom"), "A&<");
+    EXPECT_EQ (complete.processor.settings.at ("zoom"), juce::String::fromUTF8 ("A&<\xe2\x82\xac"));
 }
 
 TEST (XmlParseGuard, CountsEveryLevelTheParserEnters)

@@ -87,6 +87,14 @@ TEST (StateSave, TimeIsCurrentUtc)
     EXPECT_LE (parsed, after + 1);
 }
 
+TEST (StateSave, LoginNameIsThatOfTheEffectiveUser)
+{
+    const auto name = juce::currentUserLoginName();
+    EXPECT_TRUE (name.isNotEmpty());
+    EXPECT_FALSE (name.containsAnyOf (" /:\n")) << name;
+    EXPECT_EQ (name, juce::currentUserLoginName()) << "the same each time";
+}
+
 TEST (StateSave, SampleRateIsTruncated)
 {
     const struct
