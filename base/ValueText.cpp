@@ -230,13 +230,13 @@ std::string AudioParameterFloatBrevoxa::valueToText (float x) const
 
     const auto v = (double) ((hi - lo) * x + lo);
     const auto decimals = (displayMode == 1 || hi > 29.0f) ? 0 : (hi > 2.9f ? 1 : 2);
-    const bool signed_ = lo < 0.0f;
+    const bool withSign = lo < 0.0f;
 
     switch (decimals)
     {
-        case 0:  return formatText (signed_ ? "%+.0f %s" : "%.0f %s", v, u);
-        case 1:  return formatText (signed_ ? "%+.01f %s" : "%.01f %s", v, u);
-        default: return formatText (signed_ ? "%+.02f %s" : "%.02f %s", v, u);
+        case 0:  return formatText (withSign ? "%+.0f %s" : "%.0f %s", v, u);
+        case 1:  return formatText (withSign ? "%+.01f %s" : "%.01f %s", v, u);
+        default: return formatText (withSign ? "%+.02f %s" : "%.02f %s", v, u);
     }
 }
 
