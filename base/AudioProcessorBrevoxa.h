@@ -67,6 +67,9 @@ public:
     /** The periodic parameter update comes when the sample counter wraps at 2^18. */
     static constexpr int updatePeriod = 262144;
 
+    /** The version number written into every saved state as "pluginversion". */
+    static constexpr int pluginVersionNumber = 307;
+
     /** Sample rate for the time arithmetic of derived classes. Audio thread (and activation). */
     double sampleRate = 96000.0;
 
@@ -110,5 +113,13 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorBrevoxa)
 };
+
+/** Splits a text at every "/": each "/" ends the part before it (which may be empty), and the
+    bytes after the last "/" form a last part only when there is at least one of them. */
+std::vector<std::string> splitString (const std::string& text);
+
+/** The host executable's path reduced to its last parts for the saved state: backslashes become
+    "/", and of the k parts the last ceil(k/2) are kept (none when k is 1 or 0). */
+String shortenHostPath (const String& hostPath);
 
 } // namespace juce

@@ -1,4 +1,5 @@
 #include "base/AudioProcessorBrevoxa.h"
+#include "base/XmlParseGuard.h"
 
 namespace juce
 {
@@ -52,8 +53,9 @@ void AudioProcessorBrevoxa::setCurrentProgram (int index)
     const auto text = String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + " <settings "
                       + programs[(size_t) currentProgram].second + " />";
 
-    // A settings text that does not parse leaves nothing to apply: the index stays stored.
-    auto element = XmlDocument::parse (text);
+    // A settings text that does not parse (or that the parser could not read safely) leaves
+    // nothing to apply: the index stays stored, and the parameters and settings stay as they are.
+    auto element = isXmlTextSafeToParse (text) ? XmlDocument::parse (text) : nullptr;
 
     if (element == nullptr)
         return;

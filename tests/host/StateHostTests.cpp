@@ -1,0 +1,260 @@
+#include "TestHost.h"
+
+#include <gtest/gtest.h>
+
+using tarnwick::testing::HostedPlugin;
+
+namespace
+{
+/** The component's own state inside the host's saved state: the plug-in's bytes as its VST3
+    client handed them to the host. */
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+
+    return component;
+}
+
+/** A host state that hands the given bytes to the component, as a project file would. */
+juce::MemoryBlock hostStateFor (const juce::MemoryBlock& component)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+    return block;
+}
+
+juce::MemoryBlock save (HostedPlugin& plugin)
+{
+    juce::MemoryBlock block;
+    plugin->getStateInformation (block);
+    return block;
+}
+
+void load (HostedPlugin& plugin, const juce::MemoryBlock& hostState)
+{
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+/** The "settings" element's attributes, in document order, from a component state. */
+std::vector<std::pair<juce::String, juce::String>> settingsAttributes (const juce::MemoryBlock& component)
+{
+    std::vector<std::pair<juce::String, juce::String>> attributes;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize()))
+    {
+        EXPECT_TRUE (xml->hasTagName ("settings"));
+
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            attributes.emplace_back (xml->getAttributeName (i), xml->getAttributeValue (i));
+    }
+
+    return attributes;
+}
+
+juce::File fixtureFile()
+{
+    return juce::File (__FILE__).getParentDirectory().getSiblingFile ("fixtures").getChildFile ("state-307.bin");
+}
+
+const char* const parameterNames[] = { "Noise & Clicks", "Half Speed", "Quarter Speed", "Blend", "Block Size", "Fade Offset", "Bypass" };
+} // namespace
+
+TEST (HostState, ValueTextsOfBlockSizeAndFadeOffset)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+
+    const struct
+    {
+        const char* parameter;
+        float value;
+        const char* text;
+    } cases[] = {
+        { "Block Size", 0.0f, "bar" },         { "Block Size", 0.125f, "half" },     { "Block Size", 0.5f, "4th" },
+        { "Block Size", 0.75f, "8th" },        { "Block Size", 0.875f, "16th" },     { "Block Size", 1.0f, "16th" },
+        { "Fade Offset", 0.0f, "100 micros" }, { "Fade Offset", 0.31f, "1 ms" },     { "Fade Offset", 0.5f, "4 ms" },
+        { "Fade Offset", 0.9f, "93 ms" },      { "Fade Offset", 1.0f, "200 ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = plugin.parameter (c.parameter);
+        ASSERT_NE (parameter, nullptr) << c.parameter;
+        EXPECT_EQ (parameter->getText (c.value, 1024), juce::String (c.text)) << c.parameter << " at " << c.value;
+    }
+
+    plugin.setParameter ("Block Size", 0.125f);
+    EXPECT_EQ (plugin.parameter ("Block Size")->getCurrentValueAsText(), "half");
+}
+
+TEST (HostState, FreshInstanceSavesTwelveAttributesWithTheDefaults)
+{
+    HostedPlugin plugin (44100.0, 512);
+    ASSERT_TRUE (plugin.isLoaded());
+
+    const auto component = componentState (save (plugin));
+    const auto attributes = settingsAttributes (component);
+
+    const std::vector<std::pair<const char*, const char*>> expected {
+        { "noise", "0.0000" }, { "speedh", "0.0000" }, { "speedq", "0.0000" }, { "speedblend", "0.0000" },
+        { "bloksize", "0.7500" }, { "xfade", "0.3100" }, { "date_modified", nullptr }, { "daw", nullptr },
+        { "plugin", "Brevoxa Tarnwick" }, { "pluginversion", "307" }, { "samplerate", "44100" }, { "username", nullptr },
+    };
+
+    ASSERT_EQ (attributes.size(), expected.size());
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (attributes[i].first, juce::String (expected[i].first));
+
+        if (expected[i].second != nullptr)
+            EXPECT_EQ (attributes[i].second, juce::String (expected[i].second)) << expected[i].first;
+    }
+
+    EXPECT_EQ (attributes[6].second.length(), 20) << attributes[6].second;
+    EXPECT_TRUE (attributes[7].second.endsWith ("tarnwick_host_tests")) << attributes[7].second;
+
+    // The framework's private block with the bypass value follows the plug-in's own bytes.
+    const auto* bytes = static_cast<const char*> (component.getData());
+    ASSERT_GT (component.getSize(), 15u);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (bytes + component.getSize() - 15), juce::CharPointer_UTF8 (bytes + component.getSize())),
+               "JUCEPrivateData");
+}
+
+TEST (HostState, SavedStateRestoresEveryParameterInANewInstance)
+{
+    const float values[] = { 1.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.123456f, 1.0f };
+    const float restored[] = { 1.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.1235f, 1.0f };
+
+    juce::MemoryBlock saved;
+    {
+        HostedPlugin first;
+        ASSERT_TRUE (first.isLoaded());
+
+        for (size_t i = 0; i < std::size (values); ++i)
+            first.setParameter (parameterNames[i], values[i]);
+
+        saved = save (first);
+    }
+
+    HostedPlugin second;
+    ASSERT_TRUE (second.isLoaded());
+    EXPECT_EQ (second.parameter ("Bypass")->getValue(), 0.0f);
+    load (second, saved);
+
+    for (size_t i = 0; i < std::size (values); ++i)
+        EXPECT_NEAR (second.parameter (parameterNames[i])->getValue(), restored[i], 1.0e-6f) << parameterNames[i];
+
+    // The bypass travelled in the framework's private block, not in the "settings" element.
+    for (const auto& a : settingsAttributes (componentState (saved)))
+        EXPECT_NE (a.first, "byps");
+
+    // And it comes back off again.
+    second.setParameter ("Bypass", 0.0f);
+    HostedPlugin third;
+    ASSERT_TRUE (third.isLoaded());
+    third.setParameter ("Bypass", 1.0f);
+    load (third, save (second));
+    EXPECT_EQ (third.parameter ("Bypass")->getValue(), 0.0f);
+}
+
+TEST (HostState, UnknownAttributeIsCarriedThroughALaterSave)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+
+    juce::XmlElement element ("settings");
+    element.setAttribute ("bloksize", "0.5");
+    element.setAttribute ("zoom", "2");
+    element.setAttribute ("Noise", "1");
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (element, component);
+    load (plugin, hostStateFor (component));
+
+    EXPECT_EQ (plugin.parameter ("Block Size")->getValue(), 0.5f);
+    EXPECT_EQ (plugin.parameter ("Fade Offset")->getValue(), 0.31f) << "a parameter the state does not name stays";
+
+    const auto attributes = settingsAttributes (componentState (save (plugin)));
+    ASSERT_EQ (attributes.size(), 14u);
+    EXPECT_EQ (attributes[6], std::make_pair (juce::String ("Noise"), juce::String ("1")));
+    EXPECT_EQ (attributes[13], std::make_pair (juce::String ("zoom"), juce::String ("2")));
+    EXPECT_EQ (attributes[4], std::make_pair (juce::String ("bloksize"), juce::String ("0.5000")));
+}
+
+TEST (HostState, BadStateLeavesTheParameters)
+{
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+    plugin.setParameter ("Block Size", 0.25f);
+
+    std::string deep = "<settings bloksize=\"1\">";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+
+    juce::MemoryBlock component;
+    {
+        juce::MemoryOutputStream out (component, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) deep.size());
+        out.write (deep.data(), deep.size());
+        out.writeByte (0);
+    }
+
+    load (plugin, hostStateFor (component));
+    EXPECT_EQ (plugin.parameter ("Block Size")->getValue(), 0.25f);
+
+    load (plugin, hostStateFor (juce::MemoryBlock ("garbage", 7)));
+    EXPECT_EQ (plugin.parameter ("Block Size")->getValue(), 0.25f);
+}
+
+TEST (HostState, StateSavedByVersion307StillLoads)
+{
+    // tests/fixtures/state-307.bin: the component state that version 307 saved with "Noise &
+    // Clicks", "Quarter Speed", "Blend" and the bypass on, "Block Size" at 0.25 and "Fade Offset"
+    // at 0.123456, plus an attribute "zoom" that it carried over from an older state.
+    juce::MemoryBlock fixture;
+    ASSERT_TRUE (fixtureFile().loadFileAsData (fixture)) << fixtureFile().getFullPathName();
+
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+    load (plugin, hostStateFor (fixture));
+
+    const float expected[] = { 1.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.1235f, 1.0f };
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+        EXPECT_NEAR (plugin.parameter (parameterNames[i])->getValue(), expected[i], 1.0e-6f) << parameterNames[i];
+
+    const auto attributes = settingsAttributes (componentState (save (plugin)));
+    ASSERT_FALSE (attributes.empty());
+    EXPECT_EQ (attributes.back(), std::make_pair (juce::String ("zoom"), juce::String ("2")));
+}
+
+// Writes the compatibility fixture. Run once per state version, by hand:
+//   TARNWICK_WRITE_FIXTURE=path tarnwick_host_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteFixture*'
+TEST (HostState, DISABLED_WriteFixture)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("TARNWICK_WRITE_FIXTURE", {});
+    ASSERT_TRUE (path.isNotEmpty());
+
+    HostedPlugin older;
+    ASSERT_TRUE (older.isLoaded());
+    juce::XmlElement element ("settings");
+    element.setAttribute ("zoom", "2");
+    juce::MemoryBlock carried;
+    juce::AudioProcessor::copyXmlToBinary (element, carried);
+    load (older, hostStateFor (carried));
+
+    const float values[] = { 1.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.123456f, 1.0f };
+
+    for (size_t i = 0; i < std::size (values); ++i)
+        older.setParameter (parameterNames[i], values[i]);
+
+    const auto component = componentState (save (older));
+    ASSERT_TRUE (juce::File (path).replaceWithData (component.getData(), component.getSize()));
+}

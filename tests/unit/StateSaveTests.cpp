@@ -1,0 +1,248 @@
+#include "StateTestSupport.h"
+#include "base/PlatformInfo.h"
+#include "engine/TarnwickAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace tarnwick::testing;
+
+namespace
+{
+std::vector<juce::String> namesOf (const std::vector<std::pair<juce::String, juce::String>>& attributes)
+{
+    std::vector<juce::String> names;
+
+    for (const auto& a : attributes)
+        names.push_back (a.first);
+
+    return names;
+}
+
+juce::String valueOf (const std::vector<std::pair<juce::String, juce::String>>& attributes, const juce::String& name)
+{
+    for (const auto& a : attributes)
+        if (a.first == name)
+            return a.second;
+
+    return "<missing>";
+}
+} // namespace
+
+TEST (StateSave, FreshProductSavesTwelveAttributesInOrder)
+{
+    TarnwickAudioProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    const auto attributes = savedAttributes (block);
+    const std::vector<juce::String> expectedNames { "noise", "speedh", "speedq", "speedblend", "bloksize", "xfade",
+                                                    "date_modified", "daw", "plugin", "pluginversion", "samplerate", "username" };
+    ASSERT_EQ (namesOf (attributes), expectedNames);
+
+    const char* expectedValues[] = { "0.0000", "0.0000", "0.0000", "0.0000", "0.7500", "0.3100" };
+
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ (attributes[i].second, juce::String (expectedValues[i])) << attributes[i].first;
+
+    EXPECT_EQ (valueOf (attributes, "plugin"), "Brevoxa Tarnwick");
+    EXPECT_EQ (valueOf (attributes, "pluginversion"), "307");
+    EXPECT_EQ (valueOf (attributes, "samplerate"), "0");
+    EXPECT_EQ (valueOf (attributes, "username"), juce::currentUserLoginName());
+    EXPECT_EQ (valueOf (attributes, "daw"), juce::shortenHostPath (juce::hostExecutablePath()));
+
+    const auto date = valueOf (attributes, "date_modified").toStdString();
+    EXPECT_TRUE (std::regex_match (date, std::regex (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << date;
+}
+
+TEST (StateSave, BlockIsTheFrameworksBinaryXml)
+{
+    TarnwickAudioProcessor processor;
+    juce::MemoryBlock block;
+    block.setSize (100000, true); // the save replaces whatever the destination held
+    processor.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    EXPECT_EQ (std::string (bytes, 4), "VC2!");
+    EXPECT_EQ ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const std::string text (bytes + 8, block.getSize() - 9);
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
+    EXPECT_NE (text.find ("<settings noise=\"0.0000\" speedh="), std::string::npos) << text;
+    EXPECT_EQ (text.find ('\n', text.find ("<settings")), std::string::npos) << "the element is on one line";
+}
+
+TEST (StateSave, TimeIsCurrentUtc)
+{
+    const auto before = juce::Time::getCurrentTime().toMilliseconds() / 1000;
+    const auto text = juce::currentUtcTimeText();
+    const auto after = juce::Time::getCurrentTime().toMilliseconds() / 1000;
+
+    ASSERT_EQ (text.length(), 20) << text;
+    const auto parsed = juce::Time::fromISO8601 (text).toMilliseconds() / 1000;
+    EXPECT_GE (parsed, before - 1);
+    EXPECT_LE (parsed, after + 1);
+}
+
+TEST (StateSave, LoginNameIsThatOfTheEffectiveUser)
+{
+    const auto name = juce::currentUserLoginName();
+    EXPECT_TRUE (name.isNotEmpty());
+    EXPECT_FALSE (name.containsAnyOf (" /:\n")) << name;
+    EXPECT_EQ (name, juce::currentUserLoginName()) << "the same each time";
+}
+
+TEST (StateSave, SampleRateIsTruncated)
+{
+    const struct
+    {
+        double rate;
+        const char* expected;
+    } cases[] = { { 44100.0, "44100" }, { 44100.9, "44100" }, { 96000.5, "96000" }, { 22050.0, "22050" } };
+
+    for (const auto& c : cases)
+    {
+        TarnwickAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (c.rate, 512);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        EXPECT_EQ (valueOf (savedAttributes (block), "samplerate"), juce::String (c.expected)) << c.rate;
+    }
+}
+
+TEST (StateSave, ValuesHaveFourDecimalsAndComeBackAsSaved)
+{
+    TarnwickAudioProcessor saver;
+    raw (saver.fadeOffsetParam).setValue (0.123456f);
+    raw (saver.blockSizeParam).setValue (0.25f);
+    raw (saver.noiseParam).setValue (1.0f);
+
+    juce::MemoryBlock block;
+    saver.getStateInformation (block);
+    const auto attributes = savedAttributes (block);
+    EXPECT_EQ (valueOf (attributes, "xfade"), "0.1235");
+    EXPECT_EQ (valueOf (attributes, "bloksize"), "0.2500");
+    EXPECT_EQ (valueOf (attributes, "noise"), "1.0000");
+
+    TarnwickAudioProcessor loader;
+    loader.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (raw (loader.fadeOffsetParam).getValue(), 0.1235f);
+    EXPECT_EQ (raw (loader.blockSizeParam).getValue(), 0.25f);
+    EXPECT_EQ (raw (loader.noiseParam).getValue(), 1.0f);
+    EXPECT_EQ (raw (loader.halfSpeedParam).getValue(), 0.0f);
+}
+
+TEST (StateSave, CarriedEntriesSortAmongTheSaveTimeEntries)
+{
+    TarnwickAudioProcessor processor;
+    const auto block = makeSettingsBlock ("zoom=\"2\" Noise=\"1\" noise=\"1.0\" daw=\"old\" extra=\"x\"");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto attributes = savedAttributes (saved);
+
+    const std::vector<juce::String> expectedNames { "noise", "speedh", "speedq", "speedblend", "bloksize", "xfade",
+                                                    "Noise", "date_modified", "daw", "extra", "plugin", "pluginversion",
+                                                    "samplerate", "username", "zoom" };
+    EXPECT_EQ (namesOf (attributes), expectedNames);
+    EXPECT_EQ (valueOf (attributes, "noise"), "1.0000");
+    EXPECT_EQ (valueOf (attributes, "Noise"), "1");
+    EXPECT_EQ (valueOf (attributes, "zoom"), "2");
+    EXPECT_NE (valueOf (attributes, "daw"), "old") << "the save refreshes the save-time entries";
+
+    // The map no longer holds the parameter IDs after the save, but keeps the carried entries.
+    EXPECT_EQ (processor.settings.count ("noise"), 0u);
+    EXPECT_EQ (processor.settings.count ("zoom"), 1u);
+}
+
+TEST (StateSave, ParameterNamedLikeASaveTimeKeyWins)
+{
+    struct Product : juce::AudioProcessorBrevoxa
+    {
+        Product() : AudioProcessorBrevoxa (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        {
+            addParameter (new juce::AudioParameterFloat (juce::ParameterID { "plugin", 0 }, "Plugin", 0.0f, 1.0f, 0.5f));
+            addParameter (new juce::AudioParameterFloat (juce::ParameterID { "gain", 0 }, "Gain", 0.0f, 1.0f, 0.25f));
+        }
+
+        const juce::String getName() const override { return "Test"; }
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        void parametersChanged() override {}
+        juce::StereoSample processStereoSample (juce::StereoSample s) override { return s; }
+    };
+
+    Product product;
+    juce::MemoryBlock block;
+    product.getStateInformation (block);
+    const auto attributes = savedAttributes (block);
+
+    ASSERT_GE (attributes.size(), 2u);
+    EXPECT_EQ (attributes[0], std::make_pair (juce::String ("plugin"), juce::String ("0.5000")));
+    EXPECT_EQ (attributes[1], std::make_pair (juce::String ("gain"), juce::String ("0.2500")));
+    EXPECT_EQ (namesOf (attributes), (std::vector<juce::String> { "plugin", "gain", "date_modified", "daw", "pluginversion", "samplerate", "username" }));
+}
+
+TEST (StateSave, SplitStringAtEverySlash)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::string> parts;
+    } cases[] = {
+        { "", {} },
+        { "a/b/c", { "a", "b", "c" } },
+        { "a//b", { "a", "", "b" } },
+        { "/a", { "", "a" } },
+        { "a/", { "a" } },
+        { "/", { "" } },
+        { "//", { "", "" } },
+        { "abc", { "abc" } },
+        { "C:/Program Files/\xc3\xa9t\xc3\xa9/host.exe", { "C:", "Program Files", "\xc3\xa9t\xc3\xa9", "host.exe" } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (juce::splitString (c.text), c.parts) << "'" << c.text << "'";
+}
+
+TEST (StateSave, HostPathKeepsItsLastHalf)
+{
+    const struct
+    {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        { "C:\\Program Files\\Vendor\\Host\\host.exe", "Vendor/Host/host.exe" },
+        { "C:\\Audio\\Hosts\\Studio\\bin\\x64\\host.exe", "Studio/bin/x64/host.exe" },
+        { "C:\\Hosts\\host.exe", "Hosts/host.exe" },
+        { "D:\\host.exe", "host.exe" },
+        { "host.exe", "" },
+        { "", "" },
+        { "C:/Hosts//Studio/host.exe", "/Studio/host.exe" },
+        { "/usr/local/bin/host", "local/bin/host" },
+        { "/opt/host", "opt/host" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (juce::shortenHostPath (c.path), juce::String (c.expected)) << c.path;
+}
+
+TEST (StateSave, SetSettingInsertsOrReplaces)
+{
+    TarnwickAudioProcessor processor;
+    processor.setSetting ("key", "one");
+    processor.setSetting ("Key", "two");
+    processor.setSetting ("key", "three");
+
+    ASSERT_EQ (processor.settings.size(), 2u);
+    EXPECT_EQ (processor.settings.at ("key"), "three");
+    EXPECT_EQ (processor.settings.at ("Key"), "two");
+    EXPECT_EQ (processor.settings.begin()->first, "Key") << "upper case sorts first";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarnwick::testing
+{
+
+/** The framework's parameter interface of a parameter, whose value accessors the concrete
+    parameter classes hide. */
+inline juce::AudioProcessorParameter& raw (juce::AudioProcessorParameter* parameter)
+{
+    return *parameter;
+}
+
+/** A binary XML state block ("VC2!", the text's length, the text, a zero byte) around any text. */
+inline juce::MemoryBlock makeStateBlock (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+/** A block holding the element <settings ATTRIBUTES/> after the usual declaration. */
+inline juce::MemoryBlock makeSettingsBlock (const std::string& attributes, const std::string& tag = "settings")
+{
+    return makeStateBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " " + attributes + "/>");
+}
+
+/** The attributes of a saved state block, in document order. */
+inline std::vector<std::pair<juce::String, juce::String>> savedAttributes (const juce::MemoryBlock& block)
+{
+    std::vector<std::pair<juce::String, juce::String>> attributes;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            attributes.emplace_back (xml->getAttributeName (i), xml->getAttributeValue (i));
+
+    return attributes;
+}
+
+} // namespace tarnwick::testing
