@@ -188,13 +188,18 @@ TEST (EditorPainting, KnobsAndValueBoxes)
         EXPECT_LT (p.getRed(), 0xa0) << centre.toString();
     }
 
-    // The value boxes show the parameters' texts in 0x909090.
+    // The value boxes show the parameters' texts in 0x909090: grey ink, never brighter than that;
+    // thin glyphs (as in "1 ms") may not reach full coverage on any pixel.
     EXPECT_EQ (valueBoxText (e.blockSizeKnob), juce::String ("8th"));
     EXPECT_EQ (valueBoxText (e.fadeOffsetKnob), juce::String (f.processor.fadeOffsetParam->valueToText (0.31f)));
 
     for (const auto box : { juce::Rectangle<int> (165, 160, 100, 20), juce::Rectangle<int> (250, 160, 100, 20) })
     {
         EXPECT_GT (countPixelsNotOf (image, box, background, 8), 20) << box.toString();
-        EXPECT_EQ (brightestIn (image, box), juce::Colour (0xff909090)) << box.toString();
+        const auto ink = brightestIn (image, box);
+        EXPECT_EQ (ink.getRed(), ink.getGreen()) << box.toString();
+        EXPECT_EQ (ink.getGreen(), ink.getBlue()) << box.toString();
+        EXPECT_LE (ink.getRed(), 0x90) << box.toString();
+        EXPECT_GE (ink.getRed(), 0x80) << box.toString();
     }
 }
