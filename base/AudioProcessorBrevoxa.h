@@ -67,7 +67,8 @@ public:
     /** The periodic parameter update comes when the sample counter wraps at 2^18. */
     static constexpr int updatePeriod = 262144;
 
-    /** The version number written into every saved state as "pluginversion". */
+    /** The version number written into every saved state as "pluginversion" and shown in the
+        editor's version line. */
     static constexpr int pluginVersionNumber = 307;
 
     /** Sample rate for the time arithmetic of derived classes. Audio thread (and activation). */

@@ -90,7 +90,7 @@ void TarnwickAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (titleBarColour);
     g.fillRect (0, 0, getWidth(), (int) (fontHeight + 11.0f));
 
-    const auto versionLine = juce::String::formatted ("version %d - ", versionNumber) + TARNWICK_VENDOR_URL;
+    const auto versionLine = juce::String::formatted ("version %d - ", juce::AudioProcessorBrevoxa::pluginVersionNumber) + TARNWICK_VENDOR_URL;
     g.setColour (versionColour);
     g.setFont (versionFontHeight);
     g.drawFittedText (versionLine, juce::Rectangle<int> (7, 27, getWidth() - 7, (int) fontHeight), juce::Justification::centred, 1);

@@ -43,9 +43,6 @@ public:
     /** Draws the name of the knob's parameter in a strip over the knob. */
     void drawSliderCaption (juce::Graphics& g, ParameterSlider& knob);
 
-    /** The number shown in the version line; the saved state stores the same number. */
-    static constexpr int versionNumber = 307;
-
     /** Milliseconds between two refreshes from the parameters. */
     static constexpr int refreshIntervalMs = 33;
 
