@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestHost.h"
+#include "../common/TestSignals.h"
 
 #include <cmath>
 #include <functional>
@@ -45,19 +46,6 @@ inline juce::AudioBuffer<float> makeSine (int numSamples, double frequency, doub
 inline juce::AudioBuffer<float> makeOffsetSignal (int numSamples)
 {
     return makeSignal (numSamples, [] (int i) { return 0.5f + 0.05f * (float) std::sin (i * 0.001); });
-}
-
-inline juce::AudioBuffer<float> makeNoise (int numSamples, float amplitude, unsigned seed)
-{
-    juce::AudioBuffer<float> signal (2, numSamples);
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            signal.setSample (ch, i, dist (rng));
-
-    return signal;
 }
 
 /** Indices of exact zeros on the left channel whose two neighbours on each side are not zero: the block starts of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TarnwickAudioProcessor.h"
+#include "../common/TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -118,15 +119,7 @@ struct ProcessorRig
 /** Uniform random stereo noise in -amplitude .. amplitude. */
 inline juce::AudioBuffer<float> randomSignal (int numSamples, float amplitude, unsigned seed)
 {
-    juce::AudioBuffer<float> signal (2, numSamples);
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            signal.setSample (ch, i, dist (rng));
-
-    return signal;
+    return tarnwick::testing::makeNoise (numSamples, amplitude, seed);
 }
 
 /** A stereo sine (the same on both channels). */
