@@ -5,6 +5,7 @@
 #include "base/AudioParameterFloatBrevoxa.h"
 #include "base/AudioProcessorBrevoxa.h"
 #include "base/XmlParseGuard.h"
+#include "../common/TestProduct.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,12 +17,12 @@
 namespace
 {
 /** A product with the six parameters of the plug-in's state. */
-struct FuzzProduct : juce::AudioProcessorBrevoxa
+struct FuzzProduct : tarnwick::testing::TestProduct
 {
     FuzzProduct()
-        : AudioProcessorBrevoxa (BusesProperties()
-                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : TestProduct (BusesProperties()
+                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         for (auto* id : { "noise", "speedh", "speedq", "speedblend" })
             addParameter (new juce::AudioParameterBool (juce::ParameterID { id, 0 }, id, false));
@@ -32,13 +33,6 @@ struct FuzzProduct : juce::AudioProcessorBrevoxa
     }
 
     const juce::String getName() const override { return "Brevoxa Tarnwick"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void parametersChanged() override {}
-    juce::StereoSample processStereoSample (juce::StereoSample s) override { return s; }
 };
 
 int treeDepth (const juce::XmlElement& element, int depthSoFar = 1)

@@ -1,26 +1,19 @@
 #include "base/AudioProcessorBrevoxa.h"
+#include "../common/TestProduct.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** A product that keeps the base's five program operations. */
-struct ProgramProduct : juce::AudioProcessorBrevoxa
+struct ProgramProduct : tarnwick::testing::TestProduct
 {
-    ProgramProduct() : AudioProcessorBrevoxa (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    ProgramProduct() : TestProduct (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 0 }, "Gain", 0.0f, 1.0f, 0.5f));
         addParameter (mix = new juce::AudioParameterFloat (juce::ParameterID { "mix", 0 }, "Mix", 0.0f, 1.0f, 0.5f));
     }
 
-    const juce::String getName() const override { return "Test"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    void parametersChanged() override {}
-    juce::StereoSample processStereoSample (juce::StereoSample s) override { return s; }
 
     void setStateInformation (const void* data, int size) override
     {

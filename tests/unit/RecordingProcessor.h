@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/AudioProcessorBrevoxa.h"
+#include "../common/TestProduct.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,7 +10,7 @@ namespace tarnwick::testing
 
 /** A small product on the processor base that records every hook call and returns each sample
     unchanged (or transformed by a given function), for tests of the base's block loop. */
-class RecordingProcessor : public juce::AudioProcessorBrevoxa
+class RecordingProcessor : public TestProduct
 {
 public:
     enum class Call
@@ -28,7 +28,7 @@ public:
     };
 
     explicit RecordingProcessor (Layout layout = Layout::stereo)
-        : AudioProcessorBrevoxa (busesFor (layout))
+        : TestProduct (busesFor (layout))
     {
     }
 
@@ -39,12 +39,6 @@ public:
         return BusesProperties().withInput ("Input", in, true).withOutput ("Output", out, true);
     }
 
-    const juce::String getName() const override { return "Recording"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
     bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
 
     void parametersChanged() override { calls.push_back (Call::parametersChanged); }

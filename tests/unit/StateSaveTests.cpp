@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 #include "base/PlatformInfo.h"
 #include "engine/TarnwickAudioProcessor.h"
+#include "../common/TestProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -161,22 +162,14 @@ TEST (StateSave, CarriedEntriesSortAmongTheSaveTimeEntries)
 
 TEST (StateSave, ParameterNamedLikeASaveTimeKeyWins)
 {
-    struct Product : juce::AudioProcessorBrevoxa
+    struct Product : tarnwick::testing::TestProduct
     {
-        Product() : AudioProcessorBrevoxa (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        Product() : TestProduct (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         {
             addParameter (new juce::AudioParameterFloat (juce::ParameterID { "plugin", 0 }, "Plugin", 0.0f, 1.0f, 0.5f));
             addParameter (new juce::AudioParameterFloat (juce::ParameterID { "gain", 0 }, "Gain", 0.0f, 1.0f, 0.25f));
         }
 
-        const juce::String getName() const override { return "Test"; }
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        void parametersChanged() override {}
-        juce::StereoSample processStereoSample (juce::StereoSample s) override { return s; }
     };
 
     Product product;
