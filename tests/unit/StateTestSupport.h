@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../common/StateBlock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <string>
@@ -14,19 +16,6 @@ namespace tarnwick::testing
 inline juce::AudioProcessorParameter& raw (juce::AudioProcessorParameter* parameter)
 {
     return *parameter;
-}
-
-/** A binary XML state block ("VC2!", the text's length, the text, a zero byte) around any text. */
-inline juce::MemoryBlock makeStateBlock (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 /** A block holding the element <settings ATTRIBUTES/> after the usual declaration. */
