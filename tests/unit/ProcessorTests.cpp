@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using juce::AudioChannelSet;
 
 TEST (ProductProcessor, SixParametersInOrder)
@@ -79,42 +81,58 @@ TEST (ProductProcessor, StereoBusesNamedInputAndOutput)
 
 TEST (ProductProcessor, LayoutRule)
 {
+    using Sets = std::vector<AudioChannelSet>;
+
     struct Case
     {
-        AudioChannelSet input, output;
+        Sets inputs, outputs;
         bool accepted;
         const char* label;
     };
 
+    const auto mono = AudioChannelSet::mono();
+    const auto stereo = AudioChannelSet::stereo();
+    const auto off = AudioChannelSet::disabled();
+
     const Case cases[] = {
-        { AudioChannelSet::mono(), AudioChannelSet::mono(), true, "mono to mono" },
-        { AudioChannelSet::stereo(), AudioChannelSet::stereo(), true, "stereo to stereo" },
-        { AudioChannelSet::mono(), AudioChannelSet::stereo(), false, "mono to stereo" },
-        { AudioChannelSet::stereo(), AudioChannelSet::mono(), false, "stereo to mono" },
-        { AudioChannelSet::create5point1(), AudioChannelSet::create5point1(), false, "more than two channels" },
-        { AudioChannelSet::createLCR(), AudioChannelSet::createLCR(), false, "three channels" },
-        { AudioChannelSet::stereo(), AudioChannelSet::disabled(), false, "disabled output" },
-        { AudioChannelSet::disabled(), AudioChannelSet::stereo(), false, "disabled input" },
-        { AudioChannelSet::disabled(), AudioChannelSet::disabled(), false, "both disabled" },
+        { { mono }, { mono }, true, "mono to mono" },
+        { { stereo }, { stereo }, true, "stereo to stereo" },
+        { { mono }, { stereo }, false, "mono to stereo" },
+        { { stereo }, { mono }, false, "stereo to mono" },
+        { { AudioChannelSet::create5point1() }, { AudioChannelSet::create5point1() }, false, "more than two channels" },
+        { { AudioChannelSet::createLCR() }, { AudioChannelSet::createLCR() }, false, "three channels" },
+        { { AudioChannelSet::discreteChannels (2) }, { AudioChannelSet::discreteChannels (2) }, false, "two discrete channels are not stereo" },
+        { { stereo }, { off }, false, "disabled output" },
+        { { off }, { stereo }, false, "disabled input" },
+        { { off }, { off }, false, "both disabled" },
+        { {}, { stereo }, false, "missing input" },
+        { {}, { mono }, false, "missing input, mono output" },
+        { { stereo }, {}, false, "missing output" },
+        { {}, {}, false, "no buses at all" },
+        { { stereo, AudioChannelSet::create5point1() }, { stereo }, true, "only the main buses are looked at (input)" },
+        { { mono }, { mono, AudioChannelSet::createLCR() }, true, "only the main buses are looked at (output)" },
+        { { mono, stereo }, { stereo, mono }, false, "a second bus does not rescue the main ones" },
     };
 
     TarnwickAudioProcessor processor;
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.label);
         juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (c.input);
-        layout.outputBuses.add (c.output);
-        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.label;
+
+        for (const auto& set : c.inputs)
+            layout.inputBuses.add (set);
+
+        for (const auto& set : c.outputs)
+            layout.outputBuses.add (set);
+
+        // The product's own rule, which the framework consults once the bus counts match.
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted);
+
+        if (c.inputs.size() == 1 && c.outputs.size() == 1)
+            EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << "as the framework asks it";
     }
-
-    juce::AudioProcessor::BusesLayout missingInput;
-    missingInput.outputBuses.add (AudioChannelSet::stereo());
-    EXPECT_FALSE (processor.checkBusesLayoutSupported (missingInput));
-
-    juce::AudioProcessor::BusesLayout missingOutput;
-    missingOutput.inputBuses.add (AudioChannelSet::stereo());
-    EXPECT_FALSE (processor.checkBusesLayoutSupported (missingOutput));
 }
 
 TEST (ProductProcessor, FixedAnswers)
