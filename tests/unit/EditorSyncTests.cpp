@@ -213,30 +213,49 @@ TEST (EditorControls, KnobDragWritesEveryStepAndBeginsNoGesture)
 
     auto& knob = e.fadeOffsetKnob;
     const juce::Point<float> start (55.0f, 40.0f);
-    const auto none = juce::ModifierKeys();
+    const auto held = juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier);
 
-    knob.mouseDown (mouseEventAt (knob, start, none.withFlags (juce::ModifierKeys::leftButtonModifier), start));
-
-    // 250 pixels cover the whole range: 10, then 25 pixels up add 0.04 and 0.1.
-    int writes = 0;
-    for (const auto dy : { 10.0f, 25.0f })
+    // The drag's positions, in pixels above the press, and the value each one writes: 250 pixels
+    // cover the whole range, counted from the value at the press (0.31). It goes up, back down and
+    // up again, so every step writes a value of its own.
+    struct Step
     {
+        float dy;
+        float written;
+    };
+
+    const Step steps[] = { { 10.0f, 0.35f }, { 25.0f, 0.41f }, { 5.0f, 0.33f }, { 40.0f, 0.47f } };
+
+    knob.mouseDown (mouseEventAt (knob, start, held, start));
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.dy);
         f.lowerFlags();
         const auto before = events.events.size();
-        knob.mouseDrag (mouseEventAt (knob, start.translated (0.0f, -dy), none.withFlags (juce::ModifierKeys::leftButtonModifier), start, 1, true));
+        knob.mouseDrag (mouseEventAt (knob, start.translated (0.0f, -step.dy), held, start, 1, true));
 
-        ASSERT_EQ (events.events.size(), before + 1) << dy;
-        EXPECT_NEAR (events.events.back().value, 0.31f + dy / 250.0f, 1.0e-6f);
+        ASSERT_EQ (events.events.size(), before + 1) << "the move writes its value at once";
         EXPECT_TRUE (f.updatePending());
         EXPECT_TRUE (f.resyncNeeded());
-        ++writes;
     }
 
-    knob.mouseUp (mouseEventAt (knob, start.translated (0.0f, -25.0f), none, start, 1, true));
+    knob.mouseUp (mouseEventAt (knob, start.translated (0.0f, -steps[3].dy), juce::ModifierKeys(), start, 1, true));
 
-    EXPECT_EQ (writes, 2);
+    // Press to release: one write for each step, in order, and nothing else: no gesture begun or
+    // ended, no write at the press and none at the release.
     EXPECT_EQ (events.countGestures(), 0);
-    EXPECT_NEAR (f.processor.fadeOffsetParam->get(), 0.41f, 1.0e-6f);
+    ASSERT_EQ (events.events.size(), std::size (steps));
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE (steps[i].dy);
+        EXPECT_EQ (events.events[i].kind, ProcessorEvents::Kind::value);
+        EXPECT_EQ (events.events[i].index, f.processor.fadeOffsetParam->getParameterIndex());
+        EXPECT_NEAR (events.events[i].value, steps[i].written, 1.0e-6f);
+    }
+
+    EXPECT_NEAR (f.processor.fadeOffsetParam->get(), steps[3].written, 1.0e-6f);
 }
 
 TEST (EditorControls, AbsentOrUnboundSliderIsIgnored)

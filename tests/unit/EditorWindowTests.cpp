@@ -178,15 +178,59 @@ TEST (EditorWindow, ResizeRelaysTheButtonsOnlyAndRaisesNoFlag)
 TEST (EditorWindow, ClosingAndReopeningLeavesTheProcessorAlone)
 {
     TarnwickAudioProcessor processor;
+    processor.quarterSpeedParam->setValueNotifyingHost (1.0f);
+    processor.blockSizeParam->setValueNotifyingHost (0.25f);
+    processor.fadeOffsetParam->setValueNotifyingHost (0.6f);
+
+    const auto parameterValues = [&processor]
+    {
+        std::vector<float> values;
+
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+
+        return values;
+    };
+
+    const auto valuesBefore = parameterValues();
+
+    // Closing as a host's wrapper does: it tells the processor first, then deletes the editor.
+    const auto close = [&processor] (juce::AudioProcessorEditor* editor)
+    {
+        processor.editorBeingDeleted (editor);
+        delete editor;
+    };
+
     auto* first = processor.createEditorIfNeeded();
     ASSERT_NE (first, nullptr);
-    EXPECT_EQ (processor.getActiveEditor(), first);
-    delete first;
+    EXPECT_EQ (processor.createEditorIfNeeded(), first) << "one editor while the view is open";
+    dynamic_cast<TarnwickAudioProcessorEditor&> (*first).timerCallback();
 
+    processor.updatePending.store (false, std::memory_order_relaxed);
+    processor.resyncNeeded.store (false, std::memory_order_relaxed);
+    ProcessorEvents events (processor);
+
+    close (first);
     EXPECT_EQ (processor.getActiveEditor(), nullptr);
-    EXPECT_FLOAT_EQ (processor.blockSizeParam->get(), 0.75f);
 
-    TarnwickAudioProcessorEditor second (processor);
-    EXPECT_EQ (second.getWidth(), 370);
-    EXPECT_EQ (&second.getLookAndFeel(), &second.editorLookAndFeel);
+    // Reopening builds a new editor that shows the settings the processor kept.
+    std::unique_ptr<juce::AudioProcessorEditor> second (processor.createEditorIfNeeded());
+    ASSERT_NE (second, nullptr);
+    auto& reopened = dynamic_cast<TarnwickAudioProcessorEditor&> (*second);
+    EXPECT_FALSE (reopened.halfSpeedButton.getToggleState());
+    EXPECT_TRUE (reopened.quarterSpeedButton.getToggleState());
+    EXPECT_EQ (&reopened.getLookAndFeel(), &reopened.editorLookAndFeel);
+
+    reopened.timerCallback();
+    EXPECT_DOUBLE_EQ (reopened.blockSizeKnob.getValue(), 0.25);
+    EXPECT_DOUBLE_EQ (reopened.fadeOffsetKnob.getValue(), (double) 0.6f);
+
+    close (second.release());
+
+    // Neither closing nor reopening wrote a parameter, told the host anything or asked the audio
+    // thread to resynchronise.
+    EXPECT_TRUE (events.events.empty());
+    EXPECT_EQ (parameterValues(), valuesBefore);
+    EXPECT_FALSE (processor.updatePending.load (std::memory_order_relaxed));
+    EXPECT_FALSE (processor.resyncNeeded.load (std::memory_order_relaxed));
 }

@@ -83,8 +83,20 @@ TEST (BrevoxaLookAndFeel, FontsAndColours)
     EXPECT_TRUE (labelFont.isBold());
     EXPECT_TRUE (labelFont.isItalic());
 
+    // One colour of its own, on this instance only; every other colour is the framework's dark scheme.
     EXPECT_EQ (lf.findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xffa0a0a0));
-    EXPECT_NE (dynamic_cast<juce::LookAndFeel_V4*> (&lf), nullptr);
+    EXPECT_NE (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::Slider::textBoxTextColourId), juce::Colour (0xffa0a0a0))
+        << "the shared default look-and-feel keeps its value-box colour";
+
+    juce::LookAndFeel_V4 darkScheme (juce::LookAndFeel_V4::getDarkColourScheme());
+    EXPECT_TRUE (lf.getCurrentColourScheme() == darkScheme.getCurrentColourScheme());
+
+    for (const auto id : { (int) juce::ResizableWindow::backgroundColourId, (int) juce::TextButton::buttonColourId,
+                           (int) juce::TextButton::buttonOnColourId, (int) juce::TextButton::textColourOffId,
+                           (int) juce::Label::textColourId, (int) juce::Slider::textBoxOutlineColourId,
+                           (int) juce::Slider::textBoxBackgroundColourId, (int) juce::Slider::rotarySliderFillColourId,
+                           (int) juce::Slider::thumbColourId, (int) juce::PopupMenu::backgroundColourId })
+        EXPECT_EQ (lf.findColour (id), darkScheme.findColour (id)) << juce::String::toHexString (id);
 }
 
 TEST (BrevoxaLookAndFeel, NamesTheDefaultSansSerifTypefaceOnceForTheModule)
