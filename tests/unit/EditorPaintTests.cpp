@@ -34,6 +34,17 @@ void expectTextCentred (const juce::Image& image, juce::Rectangle<int> strip, ju
     EXPECT_TRUE (strip.expanded (1, 2).contains (ink)) << ink.toString() << " within " << strip.toString();
     EXPECT_NEAR ((float) ink.getX() + (float) ink.getWidth() * 0.5f, centreX, 2.0f);
 }
+
+/** The outline bounds of a text set in the default typeface at the given height: the ink that the
+    text leaves when drawn at that height, before anti-aliasing. */
+juce::Rectangle<float> outlineBoundsOf (const juce::String& text, float fontHeight)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (juce::FontOptions (fontHeight)), text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds();
+}
 } // namespace
 
 TEST (EditorPainting, BackgroundTitleBarAndTexts)
@@ -67,6 +78,48 @@ TEST (EditorPainting, BackgroundTitleBarAndTexts)
 
     // Captions: white text over each knob; the knobs, drawn later, cover the lower 6 rows.
     EXPECT_EQ (brightestIn (image, { 160, 70, 195, 10 }), juce::Colour (0xffffffff)) << "captions in white";
+}
+
+TEST (EditorPainting, TextsAreDrawnAtTheirHeights)
+{
+    EditorFixture f;
+    f.editor->timerCallback();
+    const auto image = snapshotOf (*f.editor);
+
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+        float fontHeight;
+        juce::Rectangle<int> searched; // holds the text and nothing else drawn
+        juce::Colour plain;
+    };
+
+    const auto versionLine = juce::String ("version 307 - ") + TARNWICK_VENDOR_URL;
+
+    const Case cases[] = {
+        { "title", "Brevoxa's Tarnwick", 14.0f, { 0, 0, 370, 25 }, titleBar },
+        { "version line", versionLine, 12.5f, { 0, 25, 370, 22 }, background },
+        { "Block Size caption", "Block Size", 14.0f, { 156, 58, 102, 34 }, background },
+        { "Fade Offset caption", "Fade Offset", 14.0f, { 258, 58, 102, 34 }, background },
+    };
+
+    // The ink covers the outline and at most one partly covered pixel more on each side. A text
+    // drawn 1.5 pixels higher than its height is already more than a pixel taller and many pixels
+    // wider than that.
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto ink = boundsOfPixelsNotOf (image, c.searched, c.plain);
+        const auto outline = outlineBoundsOf (c.text, c.fontHeight);
+        ASSERT_FALSE (ink.isEmpty());
+        SCOPED_TRACE ("ink " + ink.toString() + ", outline " + outline.toString());
+
+        EXPECT_GE ((float) ink.getHeight(), outline.getHeight());
+        EXPECT_LE ((float) ink.getHeight(), outline.getHeight() + 2.0f);
+        EXPECT_GE ((float) ink.getWidth(), outline.getWidth());
+        EXPECT_LE ((float) ink.getWidth(), outline.getWidth() + 2.0f);
+    }
 }
 
 TEST (EditorPainting, CaptionsCentredOverTheirKnobs)

@@ -151,6 +151,51 @@ TEST (KnobDrawing, EditorSizedKnobBodyRimsRingAndPointer)
     EXPECT_TRUE (pixelIs (image, 107, 77, background));
 }
 
+TEST (KnobDrawing, RingStrokeAndTickGlow)
+{
+    // A 500 x 500 area: r = 200, t = 8, centre (250, 256). The ring, radius 204, is stroked
+    // 0.5 t = 4 pixels wide; each tick's glow is a light shadow, radius 1, moved 0.25 t = 2 pixels
+    // down, which shows around the black tick bars on a black background.
+    BrevoxaLookAndFeel lf;
+    juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    slider.setRange (0.0, 1.0, 0.25);
+    const juce::Point<float> centre (250.0f, 256.0f);
+
+    // Straight down, where no tick lies: the rows of the ring's black stroke.
+    const auto onWhite = drawKnob (lf, slider, 500, 500, 0.5f, juce::Colours::white);
+    int ringRows = 0;
+
+    for (int y = 256 + 190; y < 256 + 220; ++y)
+        ringRows += brightness (onWhite, 250.0f, (float) y) < 0.25f ? 1 : 0;
+
+    // The tick ring, between the body's rim (radius 160) and the ring's shadow: only the glow is
+    // lighter than the black background there.
+    const auto onBlack = drawKnob (lf, slider, 500, 500, 0.5f, juce::Colours::black);
+    int glowPixels = 0;
+
+    for (int y = 0; y < onBlack.getHeight(); ++y)
+        for (int x = 0; x < onBlack.getWidth(); ++x)
+            if (const auto d = centre.getDistanceFrom ({ x + 0.5f, y + 0.5f }); d > 165.0f && d < 196.0f)
+                glowPixels += onBlack.getPixelAt (x, y).getPerceivedBrightness() > 0.05f ? 1 : 0;
+
+    struct Case
+    {
+        const char* label;
+        int measured, lowest, highest;
+    };
+
+    const Case cases[] = {
+        { "ring stroke rows, 0.5 t", ringRows, 3, 5 },
+        { "glow pixels around the five ticks", glowPixels, 150, 400 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_GE (c.measured, c.lowest) << c.label;
+        EXPECT_LE (c.measured, c.highest) << c.label;
+    }
+}
+
 TEST (KnobDrawing, TickCounts)
 {
     struct Case
