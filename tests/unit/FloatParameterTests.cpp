@@ -1,3 +1,4 @@
+#include "../common/HostParameter.h"
 #include "base/AudioParameterFloatBrevoxa.h"
 
 #include <gtest/gtest.h>
@@ -5,13 +6,11 @@
 #include <memory>
 
 using juce::AudioParameterFloatBrevoxa;
+using tarnwick::testing::raw;
 
 namespace
 {
 const std::vector<std::string> blockNames { "bar", "half", "4th", "8th", "16th" };
-
-// The framework keeps a float parameter's value operations private; hosts reach them through the base.
-juce::AudioProcessorParameter& host (AudioParameterFloatBrevoxa& p) { return p; }
 
 std::unique_ptr<AudioParameterFloatBrevoxa> makeChoice (int defaultIndex, std::vector<std::string> names, int count)
 {
@@ -27,8 +26,8 @@ TEST (FloatParameter, ChoiceFormDefaults)
     EXPECT_EQ (p->getNumSteps(), 5);
     EXPECT_EQ (p->getModeNames(), blockNames);
     EXPECT_EQ (p->getDefault(), 0.75f);
-    EXPECT_EQ (host (*p).getValue(), 0.75f);
-    EXPECT_EQ (host (*p).getDefaultValue(), 0.75f);
+    EXPECT_EQ (raw (p.get()).getValue(), 0.75f);
+    EXPECT_EQ (raw (p.get()).getDefaultValue(), 0.75f);
     EXPECT_EQ (p->getModeIndex(), 3);
     EXPECT_TRUE (p->getUnitLabel().isEmpty());
 }
@@ -47,7 +46,7 @@ TEST (FloatParameter, ChoiceIndexRoundsHalvesAwayFromZero)
     for (const auto& c : cases)
     {
         EXPECT_EQ (p->getModeIndex (c.value), c.expected) << c.value;
-        host (*p).setValue (c.value);
+        raw (p.get()).setValue (c.value);
         EXPECT_EQ (p->getModeIndex(), c.expected) << c.value;
     }
 }
@@ -76,8 +75,8 @@ TEST (FloatParameter, DefaultChoiceBeyondTheLastIsKeptButTheFrameworkLimitsIt)
     {
         auto p = makeChoice (3, blockNames, c.count);
         EXPECT_EQ (p->getDefault(), c.expectedDefault) << c.count;
-        EXPECT_EQ (host (*p).getValue(), 1.0f) << c.count;
-        EXPECT_EQ (host (*p).getDefaultValue(), 1.0f) << c.count;
+        EXPECT_EQ (raw (p.get()).getValue(), 1.0f) << c.count;
+        EXPECT_EQ (raw (p.get()).getDefaultValue(), 1.0f) << c.count;
     }
 }
 
@@ -91,8 +90,8 @@ TEST (FloatParameter, ValueFormHasNoChoices)
     EXPECT_EQ (p.getMinValue(), 0.00010001f);
     EXPECT_EQ (p.getMaxValue(), 0.20001f);
     EXPECT_EQ (p.getDefault(), 0.31f);
-    EXPECT_EQ (host (p).getDefaultValue(), 0.31f);
-    EXPECT_EQ (host (p).getValue(), 0.31f);
+    EXPECT_EQ (raw (&p).getDefaultValue(), 0.31f);
+    EXPECT_EQ (raw (&p).getValue(), 0.31f);
     EXPECT_EQ (p.getUnitLabel(), "s");
 
     for (float v : { 0.0f, 0.5f, 1.0f })
@@ -119,12 +118,12 @@ TEST (FloatParameter, FrameworkSideIsAPlainContinuousParameter)
     EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
 
     // The host's value text is the parameter's own value text, whatever length is asked for.
-    EXPECT_EQ (host (*p).getText (0.75f, 2), juce::String ("8th"));
-    EXPECT_EQ (host (*p).getText (0.0f, 100), juce::String (p->valueToText (0.0f)));
+    EXPECT_EQ (raw (p.get()).getText (0.75f, 2), juce::String ("8th"));
+    EXPECT_EQ (raw (p.get()).getText (0.0f, 100), juce::String (p->valueToText (0.0f)));
 
     // The framework keeps the value within 0..1.
-    host (*p).setValue (2.5f);
-    EXPECT_EQ (host (*p).getValue(), 1.0f);
-    host (*p).setValue (-1.0f);
-    EXPECT_EQ (host (*p).getValue(), 0.0f);
+    raw (p.get()).setValue (2.5f);
+    EXPECT_EQ (raw (p.get()).getValue(), 1.0f);
+    raw (p.get()).setValue (-1.0f);
+    EXPECT_EQ (raw (p.get()).getValue(), 0.0f);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/HostParameter.h"
 #include "../common/StateBlock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,13 +11,6 @@
 
 namespace tarnwick::testing
 {
-
-/** The framework's parameter interface of a parameter, whose value accessors the concrete
-    parameter classes hide. */
-inline juce::AudioProcessorParameter& raw (juce::AudioProcessorParameter* parameter)
-{
-    return *parameter;
-}
 
 /** A block holding the element <settings ATTRIBUTES/> after the usual declaration. */
 inline juce::MemoryBlock makeSettingsBlock (const std::string& attributes, const std::string& tag = "settings")

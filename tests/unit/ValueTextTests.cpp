@@ -1,3 +1,4 @@
+#include "../common/HostParameter.h"
 #include "base/AudioParameterFloatBrevoxa.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,10 @@
 #include <vector>
 
 using juce::AudioParameterFloatBrevoxa;
+using tarnwick::testing::raw;
 
 namespace
 {
-juce::AudioProcessorParameter& raw (juce::AudioProcessorParameter* parameter)
-{
-    return *parameter;
-}
-
 struct ValueCase
 {
     int mode;
