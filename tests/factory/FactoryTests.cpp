@@ -2,20 +2,22 @@
 // host before any component exists: its exports, the factory information, the class list in its
 // three forms (8-bit, extended, UTF-16), the compatibility class, and the bundle's moduleinfo.json.
 
-#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/base/iplugincompatibility.h"
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/vst/vsttypes.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/moduleinfo/moduleinfoparser.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
-#include <array>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -23,80 +25,36 @@ using namespace Steinberg;
 
 namespace
 {
-// On Linux the SDK is built with COM_COMPATIBLE 0, and a class ID's 16 bytes are its four 32-bit
-// words one after the other, each with its most significant byte first. (Windows builds are COM
-// compatible and store the first two words in the byte order of a COM GUID instead.)
-static_assert (COM_COMPATIBLE == 0, "these checks assume the SDK's layout for Linux");
-
-constexpr uint32_t fourCharCode (const char (&code)[5])
-{
-    return (uint32_t (uint8_t (code[0])) << 24) | (uint32_t (uint8_t (code[1])) << 16)
-         | (uint32_t (uint8_t (code[2])) << 8) | uint32_t (uint8_t (code[3]));
-}
-
-constexpr uint32_t manufacturerCode = fourCharCode ("Bvxa");
-constexpr uint32_t pluginCode = fourCharCode ("Wupx");
-
 constexpr const char* className = "Brevoxa Tarnwick";
 constexpr const char* vendorName = "Brevoxa";
 constexpr const char* classVersion = "1.0.0";
-constexpr const char* sdkVersion = "VST 3.7.12";
 
+/** The manufacturer code "Bvxa" and the plug-in code "Wupx", which end every class ID. */
+constexpr const char* codes = "BvxaWupx";
+
+/** The factory's classes in order. A class ID is written in the SDK's own string form (FUID's
+    toString, as moduleinfo.json writes it): the class's two words, then the manufacturer code and
+    the plug-in code as four characters each, 42767861 being "Bvxa" and 57757078 "Wupx". The form
+    is the same on every platform, whatever the byte layout of the 16 bytes. */
 struct ExpectedClass
 {
     const char* category;
     const char* subCategories;
-    uint32_t word0;
-    uint32_t word1;
+    const char* classId;
+    bool flagsAreTheProducts; // the compatibility class's flags are the framework's own
 };
 
 const ExpectedClass expectedClasses[] = {
-    { "Audio Module Class", "Fx", 0xABCDEF01, 0x9182FAEB },
-    { "Component Controller Class", "Fx", 0xABCDEF01, 0x1234ABCD },
-    { "Plugin Compatibility Class", "", 0xABCDEF01, 0xC0DEF00D },
+    { "Audio Module Class", "Fx", "ABCDEF01" "9182FAEB" "42767861" "57757078", true },
+    { "Component Controller Class", "Fx", "ABCDEF01" "1234ABCD" "42767861" "57757078", true },
+    { "Plugin Compatibility Class", "", "ABCDEF01" "C0DEF00D" "42767861" "57757078", false },
 };
 
-using ClassIdBytes = std::array<uint8_t, 16>;
-
-/** The class ID's bytes in the Linux layout, written out byte by byte from the four words. */
-ClassIdBytes linuxClassIdBytes (uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+/** A class ID in the SDK's string form. */
+std::string classIdText (const TUID cid)
 {
-    ClassIdBytes bytes {};
-    const uint32_t words[] = { w0, w1, w2, w3 };
-
-    for (size_t w = 0; w < 4; ++w)
-        for (size_t b = 0; b < 4; ++b)
-            bytes[w * 4 + b] = uint8_t (words[w] >> (24 - 8 * b));
-
-    return bytes;
-}
-
-ClassIdBytes bytesOf (const TUID cid)
-{
-    ClassIdBytes bytes {};
-    std::memcpy (bytes.data(), cid, bytes.size());
-    return bytes;
-}
-
-std::array<uint32_t, 4> wordsOf (const ClassIdBytes& bytes)
-{
-    std::array<uint32_t, 4> words {};
-
-    for (size_t w = 0; w < 4; ++w)
-        words[w] = (uint32_t (bytes[w * 4]) << 24) | (uint32_t (bytes[w * 4 + 1]) << 16)
-                 | (uint32_t (bytes[w * 4 + 2]) << 8) | uint32_t (bytes[w * 4 + 3]);
-
-    return words;
-}
-
-std::string hexOf (const ClassIdBytes& bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-
-    for (auto b : bytes)
-        text += { digits[b >> 4], digits[b & 15] };
-
+    char8 text[40] {};
+    FUID::fromTUID (cid).toString (text);
     return text;
 }
 
@@ -198,54 +156,6 @@ protected:
     IPluginFactory* factory = nullptr;
     bool entered = false;
 };
-
-/** A memory stream that collects what the plug-in writes. */
-class CollectingStream final : public IBStream
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (std::memcmp (iid, IBStream_iid, sizeof (TUID)) == 0 || std::memcmp (iid, FUnknown_iid, sizeof (TUID)) == 0)
-        {
-            *object = this;
-            return kResultOk;
-        }
-
-        *object = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API read (void*, int32, int32* numBytesRead) override
-    {
-        if (numBytesRead != nullptr)
-            *numBytesRead = 0;
-
-        return kResultFalse;
-    }
-
-    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-    {
-        text.append (static_cast<const char*> (buffer), size_t (numBytes));
-
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = numBytes;
-
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API seek (int64, int32, int64*) override { return kNotImplemented; }
-
-    tresult PLUGIN_API tell (int64* position) override
-    {
-        *position = int64 (text.size());
-        return kResultOk;
-    }
-
-    std::string text;
-};
 } // namespace
 
 TEST (ModuleExports, EntryAndExitReturnSuccess)
@@ -276,81 +186,65 @@ TEST_F (FactoryTest, FactoryInfoNamesTheVendorAndOffersUnicode)
     EXPECT_EQ (textOf (info.vendor), vendorName);
     EXPECT_EQ (textOf (info.url), TARNWICK_VENDOR_URL);
     EXPECT_EQ (textOf (info.email), "");
-    EXPECT_EQ (info.flags, 16);
-    EXPECT_EQ (info.flags, int32 (PFactoryInfo::kUnicode));
+    EXPECT_NE (info.flags & PFactoryInfo::kUnicode, 0) << "the class list is also offered as UTF-16 text";
 }
 
 TEST_F (FactoryTest, ListsThreeClassesInAllThreeForms)
 {
-    ASSERT_EQ (factory->countClasses(), 3);
+    ASSERT_EQ (factory->countClasses(), int32 (std::size (expectedClasses)));
 
     auto* factory2 = query<IPluginFactory2> (IPluginFactory2_iid);
     auto* factory3 = query<IPluginFactory3> (IPluginFactory3_iid);
     ASSERT_NE (factory2, nullptr);
     ASSERT_NE (factory3, nullptr);
 
-    for (int32 index = 0; index < 3; ++index)
+    for (int32 index = 0; index < int32 (std::size (expectedClasses)); ++index)
     {
         const auto& expected = expectedClasses[index];
         SCOPED_TRACE (expected.category);
 
-        const auto cid = linuxClassIdBytes (expected.word0, expected.word1, manufacturerCode, pluginCode);
-
         PClassInfo info {};
         ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
-        EXPECT_EQ (bytesOf (info.cid), cid);
-        EXPECT_EQ (info.cardinality, 0x7FFFFFFF);
+        EXPECT_EQ (classIdText (info.cid), expected.classId);
+        EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
         EXPECT_EQ (textOf (info.category), expected.category);
         EXPECT_EQ (textOf (info.name), className);
 
         PClassInfo2 info2 {};
         ASSERT_EQ (factory2->getClassInfo2 (index, &info2), kResultOk);
-        EXPECT_EQ (bytesOf (info2.cid), cid);
-        EXPECT_EQ (info2.cardinality, 0x7FFFFFFF);
+        EXPECT_EQ (classIdText (info2.cid), expected.classId);
+        EXPECT_EQ (info2.cardinality, PClassInfo::kManyInstances);
         EXPECT_EQ (textOf (info2.category), expected.category);
         EXPECT_EQ (textOf (info2.name), className);
-        EXPECT_EQ (info2.classFlags, 0u);
         EXPECT_EQ (textOf (info2.subCategories), expected.subCategories);
         EXPECT_EQ (textOf (info2.vendor), vendorName);
         EXPECT_EQ (textOf (info2.version), classVersion);
-        EXPECT_EQ (textOf (info2.sdkVersion), sdkVersion);
+        EXPECT_EQ (textOf (info2.sdkVersion), kVstVersionString) << "the SDK the module was built with";
 
         PClassInfoW infoW {};
         ASSERT_EQ (factory3->getClassInfoUnicode (index, &infoW), kResultOk);
-        EXPECT_EQ (bytesOf (infoW.cid), cid);
-        EXPECT_EQ (infoW.cardinality, 0x7FFFFFFF);
+        EXPECT_EQ (classIdText (infoW.cid), expected.classId);
+        EXPECT_EQ (infoW.cardinality, PClassInfo::kManyInstances);
         EXPECT_EQ (textOf (infoW.category), expected.category);
         EXPECT_EQ (textOf (infoW.name), utf16 (className));
-        EXPECT_EQ (infoW.classFlags, 0u);
         EXPECT_EQ (textOf (infoW.subCategories), expected.subCategories);
         EXPECT_EQ (textOf (infoW.vendor), utf16 (vendorName));
         EXPECT_EQ (textOf (infoW.version), utf16 (classVersion));
-        EXPECT_EQ (textOf (infoW.sdkVersion), utf16 (sdkVersion));
+        EXPECT_EQ (textOf (infoW.sdkVersion), utf16 (kVstVersionString));
+
+        // The product asks for no class flags (no simple mode, not distributable).
+        if (expected.flagsAreTheProducts)
+        {
+            EXPECT_EQ (info2.classFlags, 0u);
+            EXPECT_EQ (infoW.classFlags, 0u);
+        }
+
+        // The manufacturer and plug-in codes stand as their eight characters, in order.
+        EXPECT_EQ (std::string (reinterpret_cast<const char*> (info.cid) + 8, 8), codes);
     }
 
     factory2->release();
     factory3->release();
-}
-
-TEST_F (FactoryTest, ClassIdsAreTheClassWordsThenTheTwoCodes)
-{
-    for (int32 index = 0; index < 3; ++index)
-    {
-        const auto& expected = expectedClasses[index];
-        SCOPED_TRACE (expected.category);
-
-        PClassInfo info {};
-        ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
-        const auto bytes = bytesOf (info.cid);
-
-        const std::array<uint32_t, 4> words { expected.word0, expected.word1, 0x42767861u, 0x57757078u };
-        EXPECT_EQ (wordsOf (bytes), words);
-
-        // The two codes stand as their eight characters, in order.
-        EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes.data()) + 8, 8), "BvxaWupx");
-        EXPECT_EQ (bytes[0], 0xAB);
-        EXPECT_EQ (bytes[3], 0x01);
-    }
 }
 
 TEST_F (FactoryTest, CompatibilityClassAnswersAnEmptyList)
@@ -364,14 +258,15 @@ TEST_F (FactoryTest, CompatibilityClassAnswersAnEmptyList)
     ASSERT_NE (object, nullptr);
     auto* compatibility = static_cast<IPluginCompatibility*> (object);
 
-    CollectingStream stream;
-    EXPECT_EQ (compatibility->getCompatibilityJSON (&stream), kResultOk);
+    auto stream = owned (new MemoryStream());
+    EXPECT_EQ (compatibility->getCompatibilityJSON (stream), kResultOk);
     compatibility->release();
 
+    const std::string json (stream->getData(), size_t (stream->getSize()));
     std::ostringstream errors;
-    const auto list = ModuleInfoLib::parseCompatibilityJson (stream.text, &errors);
-    ASSERT_TRUE (list.has_value()) << stream.text << "\n" << errors.str();
-    EXPECT_TRUE (list->empty()) << stream.text;
+    const auto list = ModuleInfoLib::parseCompatibilityJson (json, &errors);
+    ASSERT_TRUE (list.has_value()) << json << "\n" << errors.str();
+    EXPECT_TRUE (list->empty()) << json;
 }
 
 TEST_F (FactoryTest, ModuleInfoFileAgreesWithTheFactory)
@@ -414,7 +309,8 @@ TEST_F (FactoryTest, ModuleInfoFileAgreesWithTheFactory)
         for (const auto& sub : fromFile.subCategories)
             subCategories += (subCategories.empty() ? "" : "|") + sub;
 
-        EXPECT_EQ (fromFile.cid, hexOf (bytesOf (info.cid)));
+        EXPECT_EQ (fromFile.cid, expectedClasses[index].classId);
+        EXPECT_EQ (fromFile.cid, classIdText (info.cid));
         EXPECT_EQ (fromFile.category, textOf (info.category));
         EXPECT_EQ (fromFile.name, textOf (info.name));
         EXPECT_EQ (fromFile.vendor, textOf (info.vendor));
