@@ -1,12 +1,15 @@
-#include "XSession.h"
+#include "../common/Pixels.h"
 #include "TestHost.h"
+#include "XSession.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
 
 using tarnwick::gui::XSession;
+using tarnwick::testing::countPixelsNotOf;
 using tarnwick::testing::HostedPlugin;
+using tarnwick::testing::pixelIs;
 
 namespace
 {
@@ -81,13 +84,6 @@ juce::File screenshotFile()
 {
     const auto path = juce::SystemStats::getEnvironmentVariable ("TARNWICK_SCREENSHOT", {});
     return path.isNotEmpty() ? juce::File (path) : juce::File::getCurrentWorkingDirectory().getChildFile ("editor.png");
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 } // namespace
 
@@ -201,7 +197,7 @@ TEST (EditorView, OpensInARealWindowTakesInputAndShowsIt)
     {
         x.sync();
         shot = toImage (x.capture (origin.x, origin.y, 370, 270));
-        return near (shot.getPixelAt (20, 175), juce::Colour (0xff808080));
+        return pixelIs (shot, 20, 175, juce::Colour (0xff808080), 2);
     });
 
     const auto file = screenshotFile();
@@ -213,17 +209,13 @@ TEST (EditorView, OpensInARealWindowTakesInputAndShowsIt)
     }
     std::cout << "screenshot: " << file.getFullPathName() << std::endl;
 
-    EXPECT_TRUE (near (shot.getPixelAt (1, 1), juce::Colour (0xff000000))) << "title bar";
-    EXPECT_TRUE (near (shot.getPixelAt (5, 100), juce::Colour (0xff101820))) << "background";
-    EXPECT_TRUE (near (shot.getPixelAt (20, 75), juce::Colour (0xff484848))) << "Noise & Clicks off";
-    EXPECT_TRUE (near (shot.getPixelAt (20, 125), juce::Colour (0xff484848))) << "Half Speed off";
-    EXPECT_TRUE (near (shot.getPixelAt (20, 175), juce::Colour (0xff808080))) << "Quarter Speed on";
+    EXPECT_TRUE (pixelIs (shot, 1, 1, juce::Colour (0xff000000), 2)) << "title bar";
+    EXPECT_TRUE (pixelIs (shot, 5, 100, juce::Colour (0xff101820), 2)) << "background";
+    EXPECT_TRUE (pixelIs (shot, 20, 75, juce::Colour (0xff484848), 2)) << "Noise & Clicks off";
+    EXPECT_TRUE (pixelIs (shot, 20, 125, juce::Colour (0xff484848), 2)) << "Half Speed off";
+    EXPECT_TRUE (pixelIs (shot, 20, 175, juce::Colour (0xff808080), 2)) << "Quarter Speed on";
 
-    int textPixels = 0;
-    for (int y = 6; y < 20; ++y)
-        for (int xx = 7; xx < 370; ++xx)
-            textPixels += shot.getPixelAt (xx, y).getBrightness() > 0.5f ? 1 : 0;
-    EXPECT_GT (textPixels, 30) << "the title is drawn";
+    EXPECT_GT (countPixelsNotOf (shot, { 7, 6, 363, 14 }, juce::Colour (0xff000000)), 30) << "the title is drawn";
 
     window->removeChildComponent (view.get());
     view.reset();

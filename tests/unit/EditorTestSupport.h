@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../common/Pixels.h"
 #include "editor/TarnwickAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,11 @@
 
 namespace tarnwick::editortest
 {
+
+using tarnwick::testing::boundsOfPixelsNotOf;
+using tarnwick::testing::countPixelsNotOf;
+using tarnwick::testing::pixelIs;
+using tarnwick::testing::sameColour;
 
 /** Records what the processor tells its listeners: value changes and change gestures. */
 struct ProcessorEvents final : juce::AudioProcessorListener
@@ -133,51 +139,6 @@ inline juce::String valueBoxText (juce::Slider& slider)
 inline juce::Image snapshotOf (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
-/** True when the pixel's red, green and blue each lie within tolerance of the colour's. */
-inline bool pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 0)
-{
-    const auto p = image.getPixelAt (x, y);
-    return std::abs ((int) p.getRed() - (int) expected.getRed()) <= tolerance
-        && std::abs ((int) p.getGreen() - (int) expected.getGreen()) <= tolerance
-        && std::abs ((int) p.getBlue() - (int) expected.getBlue()) <= tolerance;
-}
-
-/** Number of pixels in the rectangle whose colour differs from the given one by more than the
-    tolerance in any of red, green or blue. */
-inline int countPixelsNotOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, int tolerance = 8)
-{
-    int n = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += pixelIs (image, x, y, background, tolerance) ? 0 : 1;
-
-    return n;
-}
-
-/** The smallest rectangle that holds every pixel of the area whose colour differs from the
-    background; empty when there is none. */
-inline juce::Rectangle<int> boundsOfPixelsNotOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, int tolerance = 8)
-{
-    juce::Rectangle<int> found;
-    bool any = false;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            if (pixelIs (image, x, y, background, tolerance))
-                continue;
-
-            const juce::Rectangle<int> pixel (x, y, 1, 1);
-            found = any ? found.getUnion (pixel) : pixel;
-            any = true;
-        }
-    }
-
-    return found;
 }
 
 /** Compares two rectangles and names both in the failure message. */
