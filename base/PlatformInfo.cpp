@@ -7,7 +7,9 @@
   #define NOMINMAX
  #endif
  #include <windows.h>
- #if JUCE_MSVC
+ // GetUserNameW lives in advapi32. The Microsoft compiler and clang-cl (which the framework counts as
+ // clang, not as MSVC) both take the library from this pragma; MinGW links advapi32 by default.
+ #ifdef _MSC_VER
   #pragma comment (lib, "advapi32.lib")
  #endif
 #else
@@ -76,9 +78,11 @@ String currentUtcTimeText()
         return {};
    #endif
 
+    // "%FT%TZ" written out: the same text, and every Windows C runtime knows these conversions
+    // (msvcrt.dll, unlike the Universal CRT, has no %F or %T).
     char buffer[30] = {};
 
-    if (std::strftime (buffer, sizeof (buffer), "%FT%TZ", &utc) == 0)
+    if (std::strftime (buffer, sizeof (buffer), "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
         return {};
 
     return String (buffer);

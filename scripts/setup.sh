@@ -25,6 +25,9 @@ packages=(
     python3
 )
 
+# Windows compile check: the MinGW-w64 cross compiler and LLVM's resource compiler (llvm-windres).
+packages+=(g++-mingw-w64-x86-64-posix llvm-14)
+
 src_list=/etc/apt/sources.list.d/trixie-src.sources
 need_update=0
 if [ ! -f "$src_list" ]; then
@@ -79,3 +82,8 @@ if [ ! -f "$vst_dir/.unpacked" ]; then
     tar -xf "$(ls "$cache"/vst3sdk_3.7.10.14+~4.13.3.orig-public-sdk.tar.*)" -C "$vst_dir/public.sdk" --strip-components=1
     touch "$vst_dir/.unpacked"
 fi
+
+# ---- Windows compile check ----
+# A scratch copy of the framework that compiles with MinGW, for the Windows compile check in
+# tests/windows (see scripts/windows_check_framework.py). Never used for the Linux build.
+python3 "$here/scripts/windows_check_framework.py" "$juce_dir" "$cache/juce-8.0.6+ds-windows-check"

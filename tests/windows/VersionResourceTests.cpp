@@ -1,5 +1,6 @@
-// The Windows module's version resource and application manifest, compiled from the resource
-// script with the MinGW resource compiler and read back from the binary resource file.
+// The Windows module's version resource and application manifest, compiled by the Windows build's
+// own resource step (the framework's generated script including engine/resources/Tarnwick.rc),
+// linked into a DLL and read back from the binary resource file.
 
 #include "ResourceFile.h"
 
