@@ -5,6 +5,23 @@
 #include <string>
 #include <vector>
 
+/** The number of choices of a choice list, with its plain accessor getNumSteps.
+
+    It is a base class of its own because a getNumSteps declared in the parameter class itself
+    would override the framework's virtual step count of the same name. The parameter keeps the
+    framework's step count (a continuous parameter towards the host and through the framework's
+    parameter types); this one is read through the parameter's own type only, by the knob and the
+    block grid.
+*/
+class BrevoxaChoiceCount
+{
+public:
+    juce::int32 getNumSteps() const noexcept { return numSteps; }
+
+protected:
+    juce::int32 numSteps = 0;
+};
+
 namespace juce
 {
 
@@ -15,7 +32,8 @@ namespace juce
     All members are written only while the parameter is constructed; afterwards they are read-only,
     so any thread may read them.
 */
-class AudioParameterFloatBrevoxa : public AudioParameterFloat
+class AudioParameterFloatBrevoxa : public AudioParameterFloat,
+                                   private BrevoxaChoiceCount
 {
 public:
     /** Display mode of a choice list. */
@@ -47,7 +65,7 @@ public:
     int32 getDisplayMode() const noexcept { return displayMode; }
     int32 getModeIndex() const noexcept { return getModeIndex (get()); }
     int32 getModeIndex (float normalisedValue) const noexcept;
-    int32 getNumSteps() const noexcept { return numSteps; }
+    using BrevoxaChoiceCount::getNumSteps; // the choice count, not the framework's step count
     float getMinValue() const noexcept { return minValue; }
     float getMaxValue() const noexcept { return maxValue; }
     float getDefault() const noexcept { return defaultValue; }
@@ -64,7 +82,6 @@ private:
 
     int32 displayMode = 0;
     float defaultValue = 0.0f;
-    int32 numSteps = 0;
     float minValue = 0.0f;
     float maxValue = 1.0f;
     std::vector<std::string> modeNames;

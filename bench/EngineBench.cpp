@@ -49,11 +49,19 @@ const char* engineName (Engine e) { return e == Engine::burst ? "burst" : "sprea
 using Key = std::tuple<Engine, std::string, int, int>; // engine, mode, block length, callback size
 std::map<Key, Measurement> results;
 
-const Mode benchModes[] = {
-    { "off", false, false, false, false },      { "noise", true, false, false, false },
-    { "half", false, true, false, false },      { "quarter", false, false, true, false },
-    { "half+blend", false, true, false, true }, { "quarter+blend", false, false, true, true },
-};
+/** Every mode but "all on", which costs what "quarter+blend" costs plus the noise transform. */
+std::vector<EngineMode> measuredModes()
+{
+    std::vector<EngineMode> modes;
+
+    for (const auto& mode : engineModes)
+        if (std::string (mode.name) != "all on")
+            modes.push_back (mode);
+
+    return modes;
+}
+
+const auto benchModes = measuredModes();
 
 const int blockLengths[] = { 12000, 117600, 576000 };
 const int callbackSizes[] = { 512, 64 };
@@ -74,7 +82,7 @@ void setGrid (ProcessorRig& rig, int length)
 }
 
 /** The cost of every callback of one run, in nanoseconds. */
-std::vector<double> runOnce (Engine engine, const Mode& mode, int length, int callbackSize)
+std::vector<double> runOnce (Engine engine, const EngineMode& mode, int length, int callbackSize)
 {
     std::unique_ptr<TarnwickAudioProcessor> processor;
 
@@ -89,8 +97,8 @@ std::vector<double> runOnce (Engine engine, const Mode& mode, int length, int ca
     // Steady state: from the second engine block after priming on. The measured signal is made
     // first so that the warm-up leaves the caches as a running host would.
     const auto measured = std::max (2 * length, 96000);
-    auto signal = randomSignal (measured, 0.5f, 2);
-    auto warmUp = randomSignal (3 * length + callbackSize, 0.5f, 1);
+    auto signal = makeNoise (measured, 0.5f, 2);
+    auto warmUp = makeNoise (3 * length + callbackSize, 0.5f, 1);
     rig.process (warmUp);
 
     juce::MidiBuffer midi;
@@ -112,7 +120,7 @@ std::vector<double> runOnce (Engine engine, const Mode& mode, int length, int ca
 }
 
 /** Both engines, their runs interleaved so that both see the same load of the machine. */
-void measureBoth (const Mode& mode, int length, int callbackSize)
+void measureBoth (const EngineMode& mode, int length, int callbackSize)
 {
     for (const auto engine : { Engine::burst, Engine::spread })
         results.erase ({ engine, mode.name, length, callbackSize });
@@ -157,7 +165,7 @@ void measureBoth (const Mode& mode, int length, int callbackSize)
     }
 }
 
-void engineBenchmark (benchmark::State& state, Mode mode, int length, int callbackSize)
+void engineBenchmark (benchmark::State& state, EngineMode mode, int length, int callbackSize)
 {
     for (auto _ : state)
         measureBoth (mode, length, callbackSize);

@@ -1,21 +1,18 @@
 #include "engine/TarnwickAudioProcessor.h"
 
-#include <algorithm>
+#include "engine/OversampledRead.h"
+
 #include <cmath>
 
-namespace
-{
-constexpr float outputLimit = 9.9f;
+void TarnwickAudioProcessor::parametersChanged() {}
 
-juce::StereoSample clampOutput (juce::StereoSample s)
+juce::StereoSample TarnwickAudioProcessor::clampOutput (juce::StereoSample s)
 {
+    constexpr float outputLimit = 9.9f;
     s.left = juce::jlimit (-outputLimit, outputLimit, s.left);
     s.right = juce::jlimit (-outputLimit, outputLimit, s.right);
     return s;
 }
-} // namespace
-
-void TarnwickAudioProcessor::parametersChanged() {}
 
 float TarnwickAudioProcessor::noiseAndClicks (float x, float& previous)
 {
@@ -68,6 +65,21 @@ void TarnwickAudioProcessor::startBlock (juce::dsp::Oversampling<float>& twice,
     primed = true;
 }
 
+juce::StereoSample TarnwickAudioProcessor::readStreams (juce::uint32 r, juce::uint32 n)
+{
+    OversampledRead read;
+    read.position = r;
+    read.blockSamples = n;
+    read.phase = (double) r / (double) n;
+    read.blockLength = blockLength;
+    read.quarter = quarterSpeedParam->get();
+    read.blend = blendParam->get();
+    read.streamBPrimed = streamBPrimed;
+    blockPhase = read.phase;
+
+    return readOversampledBlocks (oversampledBlockA, oversampledBlockB, read);
+}
+
 juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSample input)
 {
     const auto numSamples = blockBufferA.getNumSamples();
@@ -109,70 +121,7 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
             upsamplerB.written (blockBufferB, indexB, (int) (n % 2 == 0 ? sinceStartB + 1 : sinceStartB));
         }
 
-        const auto d = (double) r / (double) n;
-        blockPhase = d;
-
-        const bool quarter = quarterSpeedParam->get();
-
-        if (! blendParam->get())
-        {
-            const auto k = quarter ? 0.001f : 0.002f;
-            const auto m = std::min (d, 1.0 - d);
-            // After a refused length the buffers keep their own length, which then sets the slope.
-            const auto slopeLength = blockLength > 0 ? blockLength : numSamples;
-            const auto gain = std::min ((double) slopeLength * m * (double) k, 1.0);
-
-            output.left = (float) ((double) oversampledBlockA.getSample (0, (int) r) * gain);
-            output.right = (float) ((double) oversampledBlockA.getSample (1, (int) r) * gain);
-        }
-        else
-        {
-            const auto gainA = std::sqrt ((float) std::min (2.0 * std::min (d, 1.0 - d), 1.0));
-            const auto gainB = std::sqrt ((float) std::min (2.0 * std::abs (d - 0.5), 1.0));
-            const auto sizeA = oversampledBlockA.getNumSamples();
-            const auto sizeB = oversampledBlockB.getNumSamples();
-
-            auto blendChannel = [&] (int ch)
-            {
-                const auto* a = oversampledBlockA.getChannelPointer ((size_t) ch);
-                double out;
-
-                if (! quarter)
-                {
-                    const auto taps = a[r] + a[(r + sizeA / 2) % sizeA];
-                    out = (double) taps * (double) (gainA * 0.707f);
-
-                    if (streamBPrimed)
-                    {
-                        const auto* b = oversampledBlockB.getChannelPointer ((size_t) ch);
-                        const auto start = (size_t) r + half;
-                        const auto tapsB = b[start % sizeB] + b[(start + sizeB / 2) % sizeB];
-                        out += (double) tapsB * (double) (gainB * 0.707f);
-                    }
-                }
-                else
-                {
-                    const auto stepA = sizeA / 4;
-                    const auto taps = a[r] + a[(r + stepA) % sizeA] + a[(r + 2 * stepA) % sizeA] + a[(r + 3 * stepA) % sizeA];
-                    out = (double) taps * (double) (gainA * 0.5f);
-
-                    if (streamBPrimed)
-                    {
-                        const auto* b = oversampledBlockB.getChannelPointer ((size_t) ch);
-                        const auto stepB = sizeB / 4;
-                        const auto start = (size_t) r + half;
-                        const auto tapsB = b[start % sizeB] + b[(start + stepB) % sizeB]
-                                           + b[(start + 2 * stepB) % sizeB] + b[(start + 3 * stepB) % sizeB];
-                        out += (double) tapsB * (double) (gainB * 0.5f);
-                    }
-                }
-
-                return (float) out;
-            };
-
-            output.left = blendChannel (0);
-            output.right = blendChannel (1);
-        }
+        output = readStreams (r, n);
     }
 
     writePosition = (juce::int32) (p + 1);

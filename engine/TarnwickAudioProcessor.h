@@ -84,6 +84,17 @@ public:
     juce::dsp::AudioBlock<float> oversampledBlockA;
     juce::dsp::AudioBlock<float> oversampledBlockB;
 
+protected:
+    /** The noise-and-clicks transform of one channel; stores the raw input into previous. */
+    static float noiseAndClicks (float x, float& previous);
+
+    /** The engine's output limit, ±9.9 on each channel; a value that is not a number passes. */
+    static juce::StereoSample clampOutput (juce::StereoSample s);
+
+    /** The output at read position r (reduced) of blocks of n samples, read from the streams'
+        current oversampled blocks with the switches as they are now; stores blockPhase. */
+    juce::StereoSample readStreams (juce::uint32 r, juce::uint32 n);
+
 private:
     void updateBlockLength();
     void resizeBlockBuffers();
@@ -94,9 +105,6 @@ private:
 
     /** The "Fade Offset" in seconds for a normalised value, in single precision. */
     static float fadeOffsetSeconds (float normalisedValue);
-
-    /** The noise-and-clicks transform of one channel; stores the raw input into previous. */
-    static float noiseAndClicks (float x, float& previous);
 
     /** A stream's block start: primes its oversamplers when needed and takes its next block. */
     void startBlock (juce::dsp::Oversampling<float>& twice,

@@ -1,31 +1,25 @@
 // Counts the heap allocations made while the hosted bundle processes audio. The counter replaces
 // the C allocator of this executable, which the loaded bundle uses as well.
-#include "../unit/EngineAllocationCounter.h"
+#include "../common/AllocationCounter.h"
+#include "../common/EngineModes.h"
 #include "EngineTestSignals.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarnwick::testing;
-using tarnwick::enginetest::ScopedAllocationCount;
 
 namespace
 {
-struct ModeCase
-{
-    const char* name;
-    float noise, half, quarter, blend;
-};
-
-std::unique_ptr<HostedPlugin> loadPlaying (const ModeCase& m)
+std::unique_ptr<HostedPlugin> loadPlaying (const EngineMode& m)
 {
     auto plugin = std::make_unique<HostedPlugin> (48000.0, 512);
 
     if (plugin->isLoaded())
     {
-        plugin->setParameter ("Noise & Clicks", m.noise);
-        plugin->setParameter ("Half Speed", m.half);
-        plugin->setParameter ("Quarter Speed", m.quarter);
-        plugin->setParameter ("Blend", m.blend);
+        plugin->setParameter ("Noise & Clicks", m.noise ? 1.0f : 0.0f);
+        plugin->setParameter ("Half Speed", m.half ? 1.0f : 0.0f);
+        plugin->setParameter ("Quarter Speed", m.quarter ? 1.0f : 0.0f);
+        plugin->setParameter ("Blend", m.blend ? 1.0f : 0.0f);
         plugin->playHead.position.setIsPlaying (true);
     }
 
@@ -35,7 +29,7 @@ std::unique_ptr<HostedPlugin> loadPlaying (const ModeCase& m)
 
 TEST (EngineRealtime, CounterSeesAnAllocationInsideTheBundle)
 {
-    auto plugin = loadPlaying ({ "half", 0, 1, 0, 0 });
+    auto plugin = loadPlaying ({ "half", false, true, false, false });
     ASSERT_TRUE (plugin->isLoaded());
     auto signal = makeNoise (3 * 12000, 0.5f, 1);
     plugin->processInBlocks (signal, 512);
@@ -49,17 +43,11 @@ TEST (EngineRealtime, CounterSeesAnAllocationInsideTheBundle)
 
 TEST (EngineRealtime, NoAllocationNorExtraLockThroughTheBundleAfterPriming)
 {
-    const ModeCase modes[] = {
-        { "off", 0, 0, 0, 0 },         { "noise", 1, 0, 0, 0 },         { "half", 0, 1, 0, 0 },
-        { "quarter", 0, 0, 1, 0 },     { "half+blend", 0, 1, 0, 1 },    { "quarter+blend", 0, 0, 1, 1 },
-        { "all on", 1, 1, 1, 1 },
-    };
-
     // The framework's wrapper and the host side lock around each callback; the engine adds no
     // lock of its own, so every mode takes as many locks as the all-off mode.
     std::int64_t locksWhenOff = -1;
 
-    for (const auto& m : modes)
+    for (const auto& m : engineModes)
     {
         SCOPED_TRACE (m.name);
         auto plugin = loadPlaying (m);

@@ -36,12 +36,6 @@ inline juce::AudioBuffer<float> makeSignal (int numSamples, const std::function<
     return signal;
 }
 
-inline juce::AudioBuffer<float> makeSine (int numSamples, double frequency, double rate, float amplitude)
-{
-    return makeSignal (numSamples, [=] (int i)
-                       { return amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate); });
-}
-
 /** A level that never reaches zero: 0.5 with a slow, small ripple. */
 inline juce::AudioBuffer<float> makeOffsetSignal (int numSamples)
 {

@@ -1,4 +1,5 @@
 #include "TestHost.h"
+#include "../common/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -6,22 +7,11 @@
 #include <limits>
 
 using tarnwick::testing::HostedPlugin;
+using tarnwick::testing::makeNoise;
 using juce::AudioChannelSet;
 
 namespace
 {
-juce::AudioBuffer<float> randomSignal (int channels, int samples, juce::int64 seed = 42)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (channels, samples);
-
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-
-    return buffer;
-}
-
 void expectEqualBuffers (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
@@ -120,7 +110,7 @@ TEST (HostSpine, PassesSignalUnchangedWithEverySwitchOff)
         HostedPlugin plugin (48000.0, blockSize);
         ASSERT_TRUE (plugin.isLoaded());
 
-        const auto input = randomSignal (2, 24000);
+        const auto input = makeNoise (24000, 1.0f, 42);
         auto output = input;
         plugin.processInBlocks (output, blockSize);
         expectEqualBuffers (output, input);
@@ -135,7 +125,7 @@ TEST (HostSpine, MonoPassesUnchanged)
     ASSERT_TRUE (plugin->setBusesLayout (layoutOf (AudioChannelSet::mono(), AudioChannelSet::mono())));
     plugin.prepare (44100.0, 256);
 
-    const auto input = randomSignal (1, 4096);
+    const auto input = makeNoise (4096, 1.0f, 42, 1);
     auto output = input;
     plugin.processInBlocks (output, 256);
     expectEqualBuffers (output, input);
@@ -147,7 +137,7 @@ TEST (HostSpine, HostBlockLongerThanTheOversamplingCapIsProcessedInFull)
     HostedPlugin plugin (48000.0, length);
     ASSERT_TRUE (plugin.isLoaded());
 
-    const auto input = randomSignal (2, length);
+    const auto input = makeNoise (length, 1.0f, 42);
     auto output = input;
     plugin.process (output);
     expectEqualBuffers (output, input);

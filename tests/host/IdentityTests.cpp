@@ -32,16 +32,17 @@ struct ExpectedParameter
     const char* idText;
     const char* name;
     uint32_t hostId;
+    bool continuous; // no step count towards the host; otherwise two steps (a switch)
 };
 
 // The host IDs that projects store: fixed constants, which the hash of each ID text must give.
 constexpr ExpectedParameter expectedParameters[] = {
-    { "noise", "Noise & Clicks", 0x0642271A },
-    { "speedh", "Half Speed", 0x4A970901 },
-    { "speedq", "Quarter Speed", 0x4A97090A },
-    { "speedblend", "Blend", 0x25D6B46A },
-    { "bloksize", "Block Size", 0x58D7CCA7 },
-    { "xfade", "Fade Offset", 0x06CADAF4 },
+    { "noise", "Noise & Clicks", 0x0642271A, false },
+    { "speedh", "Half Speed", 0x4A970901, false },
+    { "speedq", "Quarter Speed", 0x4A97090A, false },
+    { "speedblend", "Blend", 0x25D6B46A, false },
+    { "bloksize", "Block Size", 0x58D7CCA7, true },
+    { "xfade", "Fade Offset", 0x06CADAF4, true },
 };
 
 static_assert (hostIdFor ("noise") == 0x0642271A && hostIdFor ("speedh") == 0x4A970901
@@ -120,6 +121,11 @@ TEST (HostIdentity, SevenParametersWithTheirHostIds)
         EXPECT_EQ (hosted->getParameterID(), juce::String (expected.hostId));
         EXPECT_EQ (hosted->getName (1024), expected.name);
         EXPECT_TRUE (hosted->isAutomatable());
+
+        // The hosted parameter's step count is the VST3 step count plus one, or the framework's
+        // continuous count for a step count of 0.
+        EXPECT_EQ (hosted->isDiscrete(), ! expected.continuous);
+        EXPECT_EQ (hosted->getNumSteps(), expected.continuous ? juce::AudioProcessor::getDefaultNumParameterSteps() : 2);
     }
 
     auto* bypass = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[6]);

@@ -1,9 +1,11 @@
-#include "EngineAllocationCounter.h"
+#include "../common/AllocationCounter.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarnwick::enginetest;
+using tarnwick::testing::AllocationCounter;
+using tarnwick::testing::ScopedAllocationCount;
 
 TEST (EngineRealtime, CounterSeesAnAllocationAndALock)
 {
@@ -15,8 +17,8 @@ TEST (EngineRealtime, CounterSeesAnAllocationAndALock)
     }
 
     ProcessorRig rig (48000.0);
-    rig.setMode (allModes[2]);
-    auto signal = randomSignal (4096, 0.5f, 1);
+    rig.setMode (engineModes[2]);
+    auto signal = makeNoise (4096, 0.5f, 1);
     rig.process (signal);
 
     // A new block length reallocates the block buffers on the audio thread.
@@ -28,7 +30,7 @@ TEST (EngineRealtime, CounterSeesAnAllocationAndALock)
 
 TEST (EngineRealtime, NoAllocationAndNoLockAfterPrimingInAnyMode)
 {
-    for (const auto& mode : allModes)
+    for (const auto& mode : engineModes)
     {
         SCOPED_TRACE (mode.name);
         ProcessorRig rig (48000.0, 512);
@@ -36,10 +38,10 @@ TEST (EngineRealtime, NoAllocationAndNoLockAfterPrimingInAnyMode)
         rig.setMode (mode);
 
         // Three engine blocks prime both streams.
-        auto priming = randomSignal (3 * 12000, 0.5f, 2);
+        auto priming = makeNoise (3 * 12000, 0.5f, 2);
         rig.process (priming);
 
-        auto signal = randomSignal (3 * 48000, 0.5f, 3);
+        auto signal = makeNoise (3 * 48000, 0.5f, 3);
         ScopedAllocationCount count;
         rig.process (signal, [&] (int start)
                      {

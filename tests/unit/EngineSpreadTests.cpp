@@ -1,35 +1,116 @@
 #include "EngineBurstReference.h"
 #include "EngineTestSupport.h"
 #include "engine/BlockUpsampler.h"
+#include "engine/OversampledRead.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using namespace tarnwick::enginetest;
 
 namespace
 {
-/** Samples after a stream's block start in which the spread design may differ from the burst
-    design: only after a block start whose factor differs from the one that stream's previous
-    block start chose, since the unselected oversampler's filter memory now runs on, and only
-    while that memory lasts (which can span several short blocks). Four times the history covers
-    the 4x output. */
-constexpr int differenceWindow = 4 * BlockUpsampler::historyLength;
+/** The output samples that one input sample reaches through an oversampler's filters: one past
+    the last non-zero output of an impulse, measured on the product's own oversampler. */
+int impulseLength (juce::dsp::Oversampling<float>& oversampler, int factor)
+{
+    constexpr int inputLength = 1024;
+    oversampler.initProcessing (inputLength);
+    oversampler.reset();
 
+    juce::AudioBuffer<float> impulse (2, inputLength);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    impulse.setSample (1, 0, 1.0f);
+
+    const auto output = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (impulse));
+    int last = -1;
+
+    for (int i = 0; i < (int) output.getNumSamples(); ++i)
+        if (! juce::exactlyEqual (output.getSample (0, i), 0.0f))
+            last = i;
+
+    // The response must have ended well inside the output, or the measure is cut short.
+    EXPECT_LT (last, inputLength * factor / 2) << factor << "x";
+    return last + 1;
+}
+
+/** Oversampled samples at the start of a stream's block that may differ between the two designs
+    after a factor change: those that an input sample before the block start reaches, i.e. every
+    output index j with j + factor < impulse length. */
+struct DifferenceWindow
+{
+    DifferenceWindow()
+    {
+        TarnwickAudioProcessor p;
+        twice = impulseLength (*p.oversampler2xA, 2) - 2;
+        fourTimes = impulseLength (*p.oversampler4xA, 4) - 4;
+    }
+
+    int forFactor (bool quarter) const { return quarter ? fourTimes : twice; }
+
+    int twice = 0, fourTimes = 0;
+};
+
+/** One stream, as seen from its block starts: the factor its last block start chose and the
+    oversampled samples at the start of its current block that may differ. */
 struct StreamTrack
 {
     bool lastQuarter = false;
     bool started = false;
-    int sinceChange = -1; // samples from the factor change to the current block start, or -1
+    juce::int64 windowLeft = 0;
 
-    bool allows (int offset) const { return sinceChange >= 0 && sinceChange + offset < differenceWindow; }
+    // The reference's current block, with the samples that may differ replaced by NaN: a read
+    // that takes any of them gives NaN.
+    juce::AudioBuffer<float> marked;
+    juce::dsp::AudioBlock<float> markedBlock;
+
+    void noteBlockStart (bool primed, bool quarter, juce::uint32 n, const DifferenceWindow& window)
+    {
+        const auto factor = quarter ? 4 : 2;
+
+        if (! primed)
+            windowLeft = 0; // both designs prime alike: reset, then the whole block at once
+        else if (started && lastQuarter != quarter)
+            windowLeft = window.forFactor (quarter);
+        else
+            windowLeft = juce::jmax ((juce::int64) 0, windowLeft - (juce::int64) n * factor);
+
+        started = true;
+        lastQuarter = quarter;
+    }
+
+    /** After the block start: marks the reference's block. */
+    void mark (const juce::dsp::AudioBlock<float>& reference)
+    {
+        markedBlock = reference;
+
+        if (windowLeft <= 0)
+            return;
+
+        const auto size = (int) reference.getNumSamples();
+        marked.setSize (2, size, false, false, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::FloatVectorOperations::copy (marked.getWritePointer (ch), reference.getChannelPointer ((size_t) ch), size);
+            juce::FloatVectorOperations::fill (marked.getWritePointer (ch), std::numeric_limits<float>::quiet_NaN(),
+                                               (int) juce::jmin ((juce::int64) size, windowLeft));
+        }
+
+        markedBlock = juce::dsp::AudioBlock<float> (marked);
+    }
 };
 
 /** Runs the burst reference and the product side by side, sample by sample through the same
-    block loop, and compares their outputs bit for bit. */
+    block loop. At every block start it compares the two streams' oversampled blocks, which may
+    differ only inside the window after a factor change; at every sample it compares the outputs,
+    which may differ only where a read takes one of those samples. */
 struct SideBySide
 {
     SideBySide()
@@ -66,86 +147,155 @@ struct SideBySide
         juce::AudioBuffer<float> empty (2, 0);
         reference.prepareBlock (empty, numSamples);
         product.prepareBlock (empty, numSamples);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        const auto input = makeNoise (numSamples, 1.0f, (unsigned) rng());
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const juce::StereoSample in { dist (rng), dist (rng) };
-            noteBlockStarts();
+            const juce::StereoSample in { input.getSample (0, i), input.getSample (1, i) };
+            const auto starts = noteBlockStarts();
             const auto expected = reference.processStereoSample (in);
             const auto actual = product.processStereoSample (in);
             ++samples;
 
-            if (std::memcmp (&expected, &actual, sizeof (expected)) == 0)
-                continue;
+            if (starts.a)
+                compareBlocks (reference.oversampledBlockA, product.oversampledBlockA, streamA);
+            if (starts.b)
+                compareBlocks (reference.oversampledBlockB, product.oversampledBlockB, streamB);
 
-            const auto n = reference.blockBufferA.getNumSamples();
-
-            if (n <= 0)
-            {
-                ++unexpectedDifferences;
-                continue;
-            }
-
-            const auto r = (int) (((juce::uint32) reference.readPosition + (juce::uint32) n - 1) % (juce::uint32) n);
-            const auto sinceB = (r + n - n / 2) % n;
-            const bool inA = streamA.allows (r);
-            const bool inB = reference.blendParam->get() && streamB.allows (sinceB);
-
-            if (inA || inB)
-            {
-                ++allowedDifferences;
-                largestOffset = juce::jmax (largestOffset, inA ? streamA.sinceChange + r : streamB.sinceChange + sinceB);
-                largestDifference = juce::jmax (largestDifference,
-                                                (double) std::abs (expected.left - actual.left),
-                                                (double) std::abs (expected.right - actual.right));
-            }
-            else
-            {
-                ++unexpectedDifferences;
-            }
+            if (std::memcmp (&expected, &actual, sizeof (expected)) != 0)
+                explainOutputDifference (expected, actual);
         }
     }
 
-    void noteBlockStarts()
+    struct BlockStarts
+    {
+        bool a = false, b = false;
+    };
+
+    BlockStarts noteBlockStarts()
     {
         const auto n = reference.blockBufferA.getNumSamples();
 
         if (n <= 0 || ! (reference.halfSpeedParam->get() || reference.quarterSpeedParam->get()))
-            return;
+            return {};
 
         const auto p = (juce::uint32) reference.writePosition % (juce::uint32) n;
         const bool quarter = reference.quarterSpeedParam->get();
-
-        auto note = [quarter, n] (StreamTrack& s, bool primed)
-        {
-            if (primed && s.started && s.lastQuarter != quarter)
-                s.sinceChange = 0;
-            else if (s.sinceChange >= 0)
-                s.sinceChange = s.sinceChange + n < differenceWindow ? s.sinceChange + n : -1;
-
-            s.started = true;
-            s.lastQuarter = quarter;
-        };
+        BlockStarts starts;
 
         if (p == 0)
-            note (streamA, reference.streamAPrimed);
+        {
+            streamA.noteBlockStart (reference.streamAPrimed, quarter, (juce::uint32) n, window);
+            starts.a = true;
+        }
 
-        if (reference.streamAPrimed && p == (juce::uint32) n / 2)
-            note (streamB, reference.streamBPrimed);
+        // Stream B starts only once stream A is primed, which may happen at this very sample.
+        if (p == (juce::uint32) n / 2 && (reference.streamAPrimed || p == 0))
+        {
+            streamB.noteBlockStart (reference.streamBPrimed, quarter, (juce::uint32) n, window);
+            starts.b = true;
+        }
+
+        return starts;
+    }
+
+    void compareBlocks (const juce::dsp::AudioBlock<float>& expected, const juce::dsp::AudioBlock<float>& actual, StreamTrack& stream)
+    {
+        if (! reference.streamAPrimed)
+            return;
+
+        if (expected.getNumSamples() != actual.getNumSamples())
+        {
+            ++unexpectedDifferences;
+            return;
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            for (size_t i = 0; i < expected.getNumSamples(); ++i)
+            {
+                const auto e = expected.getSample ((int) ch, (int) i);
+                const auto a = actual.getSample ((int) ch, (int) i);
+
+                if (std::memcmp (&e, &a, sizeof (e)) == 0)
+                    continue;
+
+                if ((juce::int64) i < stream.windowLeft)
+                {
+                    ++blockDifferences;
+                    lastDifferingIndex[stream.lastQuarter ? 1 : 0] = juce::jmax (lastDifferingIndex[stream.lastQuarter ? 1 : 0], (int) i);
+                }
+                else
+                {
+                    ++unexpectedDifferences;
+                }
+            }
+        }
+
+        stream.mark (expected);
+    }
+
+    /** An output difference is allowed when the same read of the reference's blocks, with the
+        samples that may differ marked, gives NaN: it takes one of them. */
+    void explainOutputDifference (juce::StereoSample expected, juce::StereoSample actual)
+    {
+        const auto n = reference.blockBufferA.getNumSamples();
+
+        if (n <= 0 || ! reference.streamAPrimed)
+        {
+            ++unexpectedDifferences;
+            return;
+        }
+
+        OversampledRead read;
+        read.blockSamples = (juce::uint32) n;
+        read.position = ((juce::uint32) reference.readPosition + read.blockSamples - 1) % read.blockSamples;
+        read.phase = (double) read.position / (double) n;
+        read.blockLength = reference.blockLength;
+        read.quarter = reference.quarterSpeedParam->get();
+        read.blend = reference.blendParam->get();
+        read.streamBPrimed = reference.streamBPrimed;
+        const auto marked = readOversampledBlocks (streamA.markedBlock, streamB.markedBlock, read);
+
+        const bool leftExplained = juce::exactlyEqual (expected.left, actual.left) || std::isnan (marked.left);
+        const bool rightExplained = juce::exactlyEqual (expected.right, actual.right) || std::isnan (marked.right);
+
+        if (! (leftExplained && rightExplained))
+        {
+            ++unexpectedDifferences;
+            return;
+        }
+
+        ++outputDifferences;
+        const auto difference = juce::jmax ((double) std::abs (expected.left - actual.left), (double) std::abs (expected.right - actual.right));
+        largestDifference = juce::jmax (largestDifference, difference);
+
+        if (keepDifferingReads)
+            differingReads.push_back ({ (int) read.position, difference });
     }
 
     BurstReferenceProcessor reference;
     TarnwickAudioProcessor product;
     UnitPlayHead playHead;
+    DifferenceWindow window;
     StreamTrack streamA, streamB;
-    juce::int64 samples = 0, allowedDifferences = 0, unexpectedDifferences = 0;
-    int largestOffset = 0;
+    juce::int64 samples = 0, blockDifferences = 0, outputDifferences = 0, unexpectedDifferences = 0;
+    int lastDifferingIndex[2] = { -1, -1 }; // 2x, 4x
     double largestDifference = 0.0;
+    bool keepDifferingReads = false;
+    std::vector<std::pair<int, double>> differingReads; // read position, largest channel difference
 };
+
+void report (const char* label, const SideBySide& run)
+{
+    std::printf ("  %s: %lld samples; %lld oversampled samples differ (last index %d at 2x, %d at 4x; windows %d and %d); "
+                 "%lld outputs differ, by at most %.3g\n",
+                 label, (long long) run.samples, (long long) run.blockDifferences, run.lastDifferingIndex[0], run.lastDifferingIndex[1],
+                 run.window.twice, run.window.fourTimes, (long long) run.outputDifferences, run.largestDifference);
+}
 } // namespace
 
-TEST (EngineSpread, MatchesTheBurstDesignBitForBit)
+TEST (EngineSpread, DiffersFromTheBurstDesignOnlyInTheFilterMemoryAfterAFactorChange)
 {
     struct Scenario
     {
@@ -221,23 +371,110 @@ TEST (EngineSpread, MatchesTheBurstDesignBitForBit)
 
         EXPECT_EQ (run.unexpectedDifferences, 0);
 
-        if (! s.switchFactors)
+        if (s.switchFactors)
         {
-            EXPECT_EQ (run.allowedDifferences, 0);
+            EXPECT_GT (run.blockDifferences, 0);
+        }
+        else
+        {
+            EXPECT_EQ (run.blockDifferences, 0);
+            EXPECT_EQ (run.outputDifferences, 0);
         }
 
-        std::printf ("  %s: %lld samples, %lld differ after a factor change, all within %d samples from the stream's block start with the new factor, by at most %.3g\n",
-                     s.label, (long long) run.samples, (long long) run.allowedDifferences, run.largestOffset + 1, run.largestDifference);
+        report (s.label, run);
+    }
+}
+
+TEST (EngineSpread, QuarterSpeedOffAndOnWithinABlockDiffersOnlyWhereTapsReachTheChangedBlocksStart)
+{
+    // With "Blend" and "Half Speed" on, "Quarter Speed" goes off shortly before one stream's block
+    // start, which then oversamples 2 times after 4, and on again shortly after it. The
+    // quarter-speed taps on that 2x block lie half a block apart, so besides the block's start
+    // they reach its first samples again from half a block on (stream A), or at stream A's next
+    // block start (stream B), where that stream's gain is full.
+    struct Case
+    {
+        const char* label;
+        bool aroundStreamB;
+    };
+
+    for (const auto& c : { Case { "around stream A's block start", false }, Case { "around stream B's block start", true } })
+    {
+        SCOPED_TRACE (c.label);
+        SideBySide run;
+        std::mt19937 rng (4);
+        run.playHead.position.setIsPlaying (true);
+        run.setSwitch (1, true);
+        run.setSwitch (2, true);
+        run.setSwitch (3, true);
+        run.keepDifferingReads = true;
+
+        constexpr int hostBlock = 16;
+        constexpr int n = 12000; // "8th" at 120 bpm
+        const int start = c.aroundStreamB ? n / 2 : 0;
+        bool switchedOff = false, switchedOn = false;
+
+        for (juce::int64 processed = 0; processed < 7 * n; processed += hostBlock)
+        {
+            const auto p = (int) ((juce::uint32) run.reference.writePosition % (juce::uint32) n);
+            const auto beforeStart = (start - p + n) % n;
+            const auto afterStart = (p - start + n) % n;
+
+            if (processed > 4 * n && ! switchedOff && beforeStart > 0 && beforeStart <= 2 * hostBlock)
+            {
+                run.setSwitch (2, false);
+                switchedOff = true;
+            }
+            else if (switchedOff && ! switchedOn && afterStart >= hostBlock && afterStart < n / 4)
+            {
+                run.setSwitch (2, true);
+                switchedOn = true;
+            }
+
+            run.processBlock (hostBlock, rng);
+            run.playHead.advance (hostBlock, 48000.0);
+        }
+
+        ASSERT_EQ (run.reference.blockBufferA.getNumSamples(), n);
+        ASSERT_TRUE (switchedOn);
+        EXPECT_EQ (run.unexpectedDifferences, 0);
+        EXPECT_GT (run.blockDifferences, 0);
+
+        // Every differing read lies within a window's length after a block start of stream A (at 0)
+        // or B (at n / 2): each stream's taps read the start of its own block there. Besides, the
+        // quarter-speed taps on the 2x block reach that block's start from the other half (stream
+        // A's from n / 2 on, stream B's from 0 on), where that stream's gain is full: those are
+        // the large differences.
+        const auto tapsFromOtherHalf = c.aroundStreamB ? 0 : n / 2;
+        const auto longest = juce::jmax (run.window.twice, run.window.fourTimes);
+        double largestFromOtherHalf = 0.0;
+
+        for (const auto& [r, difference] : run.differingReads)
+        {
+            EXPECT_TRUE (r < longest || (r >= n / 2 && r < n / 2 + longest)) << r;
+
+            if (r >= tapsFromOtherHalf && r < tapsFromOtherHalf + run.window.twice)
+                largestFromOtherHalf = juce::jmax (largestFromOtherHalf, difference);
+        }
+
+        EXPECT_GT (largestFromOtherHalf, 0.1);
+        std::printf ("  largest difference where the taps reach the block's start from the other half: %.3g\n", largestFromOtherHalf);
+        report (c.label, run);
     }
 }
 
 TEST (EngineSpread, HistoryCoversTheOversamplersFilterMemory)
 {
-    // The 4x chain's memory in input samples: half the first stage's taps, plus half the second
-    // stage's taps in first-stage samples, i.e. a quarter of them in input samples.
-    const auto first = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.06f, -70.0f);
-    const auto second = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (0.12f, -62.0f);
-    const auto memory = (int) (first->getFilterOrder() + 1) / 2 + (int) (second->getFilterOrder() + 1) / 4 + 2;
-    std::printf ("  4x filter memory: %d input samples; history %d\n", memory, BlockUpsampler::historyLength);
-    EXPECT_LT (memory, BlockUpsampler::historyLength);
+    // An input sample reaches the next (impulse length - 1) oversampled samples, i.e. that many
+    // divided by the factor input samples on: rebuilding the filter memory before an index needs
+    // that many preceding inputs.
+    TarnwickAudioProcessor p;
+
+    for (const auto& [oversampler, factor] : { std::pair { p.oversampler2xA.get(), 2 }, std::pair { p.oversampler4xA.get(), 4 } })
+    {
+        const auto memory = (impulseLength (*oversampler, factor) - 1) / factor;
+        std::printf ("  %dx filter memory: %d input samples; history %d\n", factor, memory, BlockUpsampler::historyLength);
+        EXPECT_GT (memory, 0) << factor << "x";
+        EXPECT_LE (memory, BlockUpsampler::historyLength) << factor << "x";
+    }
 }

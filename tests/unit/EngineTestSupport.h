@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/TarnwickAudioProcessor.h"
+#include "../common/EngineModes.h"
 #include "../common/TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <random>
@@ -46,19 +46,9 @@ struct UnitPlayHead final : juce::AudioPlayHead
     bool answers = true;
 };
 
-/** One of the engine's modes, as switch values. */
-struct Mode
-{
-    const char* name;
-    bool noise, half, quarter, blend;
-};
-
-inline constexpr Mode allModes[] = {
-    { "off", false, false, false, false },         { "noise", true, false, false, false },
-    { "half", false, true, false, false },         { "quarter", false, false, true, false },
-    { "half+blend", false, true, false, true },    { "quarter+blend", false, false, true, true },
-    { "all on", true, true, true, true },
-};
+using tarnwick::testing::EngineMode;
+using tarnwick::testing::engineModes;
+using tarnwick::testing::makeNoise;
 
 /** A processor prepared at a rate with its own play head, processed block by block. */
 struct ProcessorRig
@@ -79,7 +69,7 @@ struct ProcessorRig
         processor->prepareToPlay (sampleRate, blockSize);
     }
 
-    void setMode (const Mode& mode)
+    void setMode (const EngineMode& mode)
     {
         set (processor->noiseParam, mode.noise);
         set (processor->halfSpeedParam, mode.half);
@@ -115,26 +105,5 @@ struct ProcessorRig
     int blockSize;
     bool advancePlayHead = true;
 };
-
-/** Uniform random stereo noise in -amplitude .. amplitude. */
-inline juce::AudioBuffer<float> randomSignal (int numSamples, float amplitude, unsigned seed)
-{
-    return tarnwick::testing::makeNoise (numSamples, amplitude, seed);
-}
-
-/** A stereo sine (the same on both channels). */
-inline juce::AudioBuffer<float> sineSignal (int numSamples, double frequency, double rate, float amplitude)
-{
-    juce::AudioBuffer<float> signal (2, numSamples);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto v = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate);
-        signal.setSample (0, i, v);
-        signal.setSample (1, i, v);
-    }
-
-    return signal;
-}
 
 } // namespace tarnwick::enginetest

@@ -11,11 +11,11 @@ namespace
 constexpr int blockLength = 12000;
 
 /** A processor at 48 kHz, 120 bpm, "8th", with both streams primed in the given mode. */
-std::unique_ptr<ProcessorRig> primedRig (const Mode& mode)
+std::unique_ptr<ProcessorRig> primedRig (const EngineMode& mode)
 {
     auto rig = std::make_unique<ProcessorRig> (48000.0, 512);
     rig->setMode (mode);
-    auto signal = randomSignal (3 * blockLength, 0.5f, 7);
+    auto signal = makeNoise (3 * blockLength, 0.5f, 7);
     rig->process (signal);
     return rig;
 }

@@ -117,6 +117,16 @@ TEST (FloatParameter, FrameworkSideIsAPlainContinuousParameter)
     EXPECT_TRUE (p->getLabel().isEmpty());
     EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
 
+    // The choice count is the parameter's own accessor; the framework's step count, which the
+    // host's step count comes from, stays the framework's continuous one, in either form.
+    AudioParameterFloatBrevoxa fade ("xfade", "Fade Offset", 0.00010001f, 0.20001f, 0.31f, 13, "s");
+    const auto& choice = *p;
+    EXPECT_EQ (choice.getNumSteps(), 5);
+    EXPECT_EQ (fade.getNumSteps(), 0);
+    EXPECT_EQ (raw (p.get()).getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+    EXPECT_EQ (raw (&fade).getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
+    EXPECT_FALSE (raw (&fade).isDiscrete());
+
     // The host's value text is the parameter's own value text, whatever length is asked for.
     EXPECT_EQ (raw (p.get()).getText (0.75f, 2), juce::String ("8th"));
     EXPECT_EQ (raw (p.get()).getText (0.0f, 100), juce::String (p->valueToText (0.0f)));

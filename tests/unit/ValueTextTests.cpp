@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,21 @@ void checkValueCases (const std::vector<ValueCase>& cases)
         EXPECT_EQ (parameter->valueToText (c.x), std::string (c.expected))
             << "mode " << c.mode << ", range " << c.lo << ".." << c.hi << ", unit '" << c.unit << "', x " << c.x;
     }
+}
+
+// Non-negative floats are ordered as their bit patterns are.
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+float floatOf (std::uint32_t bits)
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
 }
 
 const std::vector<std::string> blockSizeNames { "bar", "half", "4th", "8th", "16th" };
@@ -153,32 +170,58 @@ TEST (ValueText, EdgeCasesOfTheModes)
 
 TEST (ValueText, LogarithmicThresholdsOfModeSix)
 {
-    // With lo = hi the figure is lo itself whatever x is; each case checks that the figure is the
-    // intended one, so that the threshold really is reached.
+    // One range reaches every threshold. For each, the search finds the two neighbouring
+    // normalised values whose figures lie on either side of it; each must take its own branch.
+    constexpr float lo = 0.01f, hi = 100000.0f;
+    const auto parameter = makeValueParameter (6, lo, hi, "Hz");
+
+    // The figure as the text builds it: every step in single precision.
+    const auto figure = [] (float x) { return (double) std::exp ((std::log (hi) - std::log (lo)) * x + std::log (lo)); };
+
     const struct
     {
-        float f;
-        const char* expected;
+        double threshold;
+        bool upperSideIncludesIt; // "f < threshold" branches, unlike "f <= threshold"
+        const char* below;
+        const char* above;
     } cases[] = {
-        { 1000.0f, "1000 Hz" },
-        { 19000.0f, "19.0 kHz" },
-        { std::nextafter (19000.0f, 20000.0f), "19 kHz" },
-        { 0.5f, "0.50 Hz" },
-        { 0.3f, "0.30 Hz" },
-        { 0.25f, "4 sec" },
-        { 3.0f, "3.0 Hz" },
-        { 30.0f, "30 Hz" },
+        { 0.3, true, "3 sec", "0.30 Hz" },      // 1 / f as a duration, then two decimals
+        { 3.0, true, "3.00 Hz", "3.0 Hz" },     // two decimals, then one
+        { 30.0, true, "30.0 Hz", "30 Hz" },     // one decimal, then none
+        { 1000.0, false, "1000 Hz", "1.0 kHz" }, // no decimals, then kilo with one
+        { 19000.0, false, "19.0 kHz", "19 kHz" }, // kilo with one decimal, then with none
     };
 
     for (const auto& c : cases)
     {
-        const auto figure = std::exp ((std::log (c.f) - std::log (c.f)) * 0.5f + std::log (c.f));
+        SCOPED_TRACE (c.threshold);
+        const auto onUpperSide = [&] (float x)
+        {
+            const auto f = figure (x);
+            return c.upperSideIncludesIt ? f >= c.threshold : f > c.threshold;
+        };
 
-        if (! juce::exactlyEqual (figure, c.f))
-            continue; // this libm does not give the exact figure back: the case would test nothing
+        // The smallest x on the upper side, by bisection over the bit patterns of 0 .. 1 (the
+        // figure rises with x).
+        auto low = bitsOf (0.0f);
+        auto high = bitsOf (1.0f);
+        ASSERT_FALSE (onUpperSide (0.0f));
+        ASSERT_TRUE (onUpperSide (1.0f));
 
-        const auto parameter = makeValueParameter (6, c.f, c.f, "Hz");
-        EXPECT_EQ (parameter->valueToText (0.5f), std::string (c.expected)) << "f " << c.f;
+        while (high - low > 1)
+        {
+            const auto middle = low + (high - low) / 2;
+            (onUpperSide (floatOf (middle)) ? high : low) = middle;
+        }
+
+        const auto below = floatOf (low);
+        const auto above = floatOf (high);
+        ASSERT_EQ (std::nextafter (below, 1.0f), above);
+        ASSERT_FALSE (onUpperSide (below));
+        ASSERT_TRUE (onUpperSide (above));
+
+        EXPECT_EQ (parameter->valueToText (below), std::string (c.below)) << "x " << below << ", f " << figure (below);
+        EXPECT_EQ (parameter->valueToText (above), std::string (c.above)) << "x " << above << ", f " << figure (above);
     }
 }
 

@@ -33,7 +33,7 @@ __asm__ (".symver tarnwickRealRwLockRead, __pthread_rwlock_rdlock@GLIBC_2.2.5");
 __asm__ (".symver tarnwickRealRwLockWrite, __pthread_rwlock_wrlock@GLIBC_2.2.5");
 }
 
-namespace tarnwick::enginetest
+namespace tarnwick::testing
 {
 
 struct AllocationCounter
@@ -72,43 +72,43 @@ struct ScopedAllocationCount
     std::int64_t locks() const noexcept { return AllocationCounter::locks; }
 };
 
-} // namespace tarnwick::enginetest
+} // namespace tarnwick::testing
 
 extern "C"
 {
 void* malloc (size_t size) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::note();
+    tarnwick::testing::AllocationCounter::note();
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::note();
+    tarnwick::testing::AllocationCounter::note();
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* pointer, size_t size) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::note();
+    tarnwick::testing::AllocationCounter::note();
     return __libc_realloc (pointer, size);
 }
 
 void* memalign (size_t alignment, size_t size) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::note();
+    tarnwick::testing::AllocationCounter::note();
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::note();
+    tarnwick::testing::AllocationCounter::note();
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::note();
+    tarnwick::testing::AllocationCounter::note();
     auto* p = __libc_memalign (alignment, size);
 
     if (p == nullptr)
@@ -120,25 +120,25 @@ int posix_memalign (void** result, size_t alignment, size_t size) noexcept
 
 int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::noteLock();
+    tarnwick::testing::AllocationCounter::noteLock();
     return tarnwickRealMutexLock (mutex);
 }
 
 int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::noteLock();
+    tarnwick::testing::AllocationCounter::noteLock();
     return tarnwickRealMutexTryLock (mutex);
 }
 
 int pthread_rwlock_rdlock (pthread_rwlock_t* lock) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::noteLock();
+    tarnwick::testing::AllocationCounter::noteLock();
     return tarnwickRealRwLockRead (lock);
 }
 
 int pthread_rwlock_wrlock (pthread_rwlock_t* lock) noexcept
 {
-    tarnwick::enginetest::AllocationCounter::noteLock();
+    tarnwick::testing::AllocationCounter::noteLock();
     return tarnwickRealRwLockWrite (lock);
 }
 }

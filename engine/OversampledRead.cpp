@@ -1,0 +1,75 @@
+#include "engine/OversampledRead.h"
+
+#include <algorithm>
+#include <cmath>
+
+juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& blockA,
+                                          const juce::dsp::AudioBlock<float>& blockB,
+                                          const OversampledRead& read) noexcept
+{
+    const auto r = read.position;
+    const auto d = read.phase;
+    const auto quarter = read.quarter;
+    juce::StereoSample output;
+
+    if (! read.blend)
+    {
+        const auto k = quarter ? 0.001f : 0.002f;
+        const auto m = std::min (d, 1.0 - d);
+        // After a refused length the buffers keep their own length, which then sets the slope.
+        const auto slopeLength = read.blockLength > 0 ? read.blockLength : (juce::int32) read.blockSamples;
+        const auto gain = std::min ((double) slopeLength * m * (double) k, 1.0);
+
+        output.left = (float) ((double) blockA.getSample (0, (int) r) * gain);
+        output.right = (float) ((double) blockA.getSample (1, (int) r) * gain);
+        return output;
+    }
+
+    const auto half = read.blockSamples / 2;
+    const auto gainA = std::sqrt ((float) std::min (2.0 * std::min (d, 1.0 - d), 1.0));
+    const auto gainB = std::sqrt ((float) std::min (2.0 * std::abs (d - 0.5), 1.0));
+    const auto sizeA = blockA.getNumSamples();
+    const auto sizeB = blockB.getNumSamples();
+
+    auto blendChannel = [&] (int ch)
+    {
+        const auto* a = blockA.getChannelPointer ((size_t) ch);
+        double out;
+
+        if (! quarter)
+        {
+            const auto taps = a[r] + a[(r + sizeA / 2) % sizeA];
+            out = (double) taps * (double) (gainA * 0.707f);
+
+            if (read.streamBPrimed)
+            {
+                const auto* b = blockB.getChannelPointer ((size_t) ch);
+                const auto start = (size_t) r + half;
+                const auto tapsB = b[start % sizeB] + b[(start + sizeB / 2) % sizeB];
+                out += (double) tapsB * (double) (gainB * 0.707f);
+            }
+        }
+        else
+        {
+            const auto stepA = sizeA / 4;
+            const auto taps = a[r] + a[(r + stepA) % sizeA] + a[(r + 2 * stepA) % sizeA] + a[(r + 3 * stepA) % sizeA];
+            out = (double) taps * (double) (gainA * 0.5f);
+
+            if (read.streamBPrimed)
+            {
+                const auto* b = blockB.getChannelPointer ((size_t) ch);
+                const auto stepB = sizeB / 4;
+                const auto start = (size_t) r + half;
+                const auto tapsB = b[start % sizeB] + b[(start + stepB) % sizeB]
+                                   + b[(start + 2 * stepB) % sizeB] + b[(start + 3 * stepB) % sizeB];
+                out += (double) tapsB * (double) (gainB * 0.5f);
+            }
+        }
+
+        return (float) out;
+    };
+
+    output.left = blendChannel (0);
+    output.right = blendChannel (1);
+    return output;
+}
