@@ -32,7 +32,7 @@ SavedValues readSavedState (const juce::MemoryBlock& state)
     const auto size = state.getSize();
 
     // The product's block: "VC2!", the text's length, the text.
-    if (size > 8 && juce::ByteOrder::littleEndianInt (bytes) == (juce::uint32) tail::stateBlockMagic)
+    if (size > 8 && juce::ByteOrder::littleEndianInt (bytes) == (juce::uint32) tarnwick::testing::stateBlockMagic)
     {
         const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
         const auto text = juce::String::fromUTF8 (bytes + 8, juce::jmin (length, (int) size - 8));
