@@ -5,7 +5,7 @@ add_test(NAME state_tail_asan
     COMMAND "${TARNWICK_FUZZ_BINARY_DIR}/tarnwick_state_tail_table" --gtest_brief=1)
 set_tests_properties(state_tail_asan PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1")
 
 add_test(NAME state_tail_fuzz
     COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/run_state_tail_fuzz.sh"

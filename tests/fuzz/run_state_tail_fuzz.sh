@@ -14,10 +14,9 @@ seconds="${TARNWICK_FUZZ_SECONDS:-30}"
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
 
-ASAN_OPTIONS=detect_leaks=0 "$table" --write-seeds "$work/seeds"
+"$table" --write-seeds "$work/seeds"
 
-# Leak checking is off: the framework's message-thread singletons live until the process ends.
-ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}" \
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
 "$fuzzer" "$work/corpus" "$work/seeds" "$fixtures" \
     -dict="$dictionary" \
     -max_total_time="$seconds" \
