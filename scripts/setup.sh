@@ -61,6 +61,9 @@ if [ ! -f "$juce_dir/CMakeLists.txt" ]; then
 fi
 test -f "$juce_dir/CMakeLists.txt"
 
+# The project's own patches to the framework (cmake/patches): applied once, checked on every run.
+bash "$here/scripts/apply-patches.sh" "$juce_dir"
+
 # Steinberg's VST3 validator from Debian's vst3sdk original tarballs. The registry lacks that
 # version's .dsc and Debian tarball, so apt exits non-zero; the original tarballs are what count.
 vst_dir="$cache/vst3sdk"
