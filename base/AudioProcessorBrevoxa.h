@@ -119,8 +119,13 @@ private:
     bytes after the last "/" form a last part only when there is at least one of them. */
 std::vector<std::string> splitString (const std::string& text);
 
+} // namespace juce
+
+namespace brevoxa
+{
+
 /** The host executable's path reduced to its last parts for the saved state: backslashes become
     "/", and of the k parts the last ceil(k/2) are kept (none when k is 1 or 0). */
-String shortenHostPath (const String& hostPath);
+juce::String shortenHostPath (const juce::String& hostPath);
 
-} // namespace juce
+} // namespace brevoxa

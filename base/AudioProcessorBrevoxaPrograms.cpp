@@ -1,5 +1,5 @@
 #include "base/AudioProcessorBrevoxa.h"
-#include "base/XmlParseGuard.h"
+#include "base/StateTextGuard.h"
 
 namespace juce
 {
@@ -53,9 +53,9 @@ void AudioProcessorBrevoxa::setCurrentProgram (int index)
     const auto text = String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + " <settings "
                       + programs[(size_t) currentProgram].second + " />";
 
-    // A settings text that does not parse (or that the parser could not read safely) leaves
-    // nothing to apply: the index stays stored, and the parameters and settings stay as they are.
-    auto element = isXmlTextSafeToParse (text) ? XmlDocument::parse (text) : nullptr;
+    // A settings text that does not parse, or that the state text check refuses, leaves nothing
+    // to apply: the index stays stored, and the parameters and settings stay as they are.
+    auto element = brevoxa::parseStateText ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
 
     if (element == nullptr)
         return;

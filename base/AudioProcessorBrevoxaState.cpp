@@ -1,6 +1,6 @@
 #include "base/AudioProcessorBrevoxa.h"
 #include "base/PlatformInfo.h"
-#include "base/XmlParseGuard.h"
+#include "base/StateTextGuard.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,25 +30,6 @@ std::vector<std::string> splitString (const std::string& text)
     return parts;
 }
 
-String shortenHostPath (const String& hostPath)
-{
-    const auto parts = splitString (hostPath.replace ("\\", "/").toStdString());
-    const auto k = (int) parts.size();
-    const auto start = jmax (1, jmin (k / 2, k - 1));
-
-    std::string joined;
-
-    for (auto i = start; i < k; ++i)
-    {
-        if (i > start)
-            joined += '/';
-
-        joined += parts[(size_t) i];
-    }
-
-    return String::fromUTF8 (joined.c_str(), (int) joined.size());
-}
-
 void AudioProcessorBrevoxa::setSetting (String key, String value)
 {
     settings[key] = std::move (value);
@@ -60,10 +41,10 @@ void AudioProcessorBrevoxa::getStateInformation (MemoryBlock& destData)
 
     setSetting ("plugin", JucePlugin_Name);
     setSetting ("pluginversion", String (pluginVersionNumber));
-    setSetting ("date_modified", currentUtcTimeText());
-    setSetting ("daw", shortenHostPath (hostExecutablePath()));
+    setSetting ("date_modified", brevoxa::currentUtcTimeText());
+    setSetting ("daw", brevoxa::shortenHostPath (brevoxa::hostExecutablePath()));
     setSetting ("samplerate", String ((int64) getSampleRate()));
-    setSetting ("username", currentUserLoginName());
+    setSetting ("username", brevoxa::currentUserLoginName());
 
     for (auto* parameter : getParameters())
     {
@@ -84,8 +65,9 @@ void AudioProcessorBrevoxa::getStateInformation (MemoryBlock& destData)
 
 namespace
 {
-/** The state element of a block, read as the framework reads its binary XML state, but only when
-    the framework's parser can read the text safely (see isXmlTextSafeToParse). */
+/** The state element of a block, read as the framework reads its binary XML state (magic, a
+    positive length, at most that many bytes of text), with the text parsed once and only when it
+    is well shaped (see brevoxa::parseStateText). */
 std::unique_ptr<XmlElement> readStateElement (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || ByteOrder::littleEndianInt (data) != 0x21324356)
@@ -96,12 +78,16 @@ std::unique_ptr<XmlElement> readStateElement (const void* data, int sizeInBytes)
     if (length <= 0)
         return {};
 
-    const auto text = String::fromUTF8 (static_cast<const char*> (data) + 8, jmin (sizeInBytes - 8, length));
+    return brevoxa::parseStateText ({ static_cast<const char*> (data) + 8, (size_t) jmin (sizeInBytes - 8, length) });
+}
 
-    if (! isXmlTextSafeToParse (text))
-        return {};
-
-    return AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+/** True when the writer can write the attribute back so that it loads again as it is: a name the
+    framework accepts as an XML name, and both texts well-formed UTF-8. */
+bool canBeWrittenBack (const String& name, const String& value)
+{
+    return XmlElement::isValidXmlName (name)
+           && brevoxa::isValidUtf8 ({ name.toRawUTF8(), name.getNumBytesAsUTF8() })
+           && brevoxa::isValidUtf8 ({ value.toRawUTF8(), value.getNumBytesAsUTF8() });
 }
 } // namespace
 
@@ -109,7 +95,15 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
 {
     if (auto element = readStateElement (data, sizeInBytes); element != nullptr && element->hasTagName ("settings"))
     {
-        const auto numAttributes = element->getNumAttributes();
+        // The attributes in document order. Each is taken from the front of the element, which is
+        // discarded afterwards, so that reaching it takes constant time however many there are.
+        std::vector<std::pair<String, String>> attributes;
+
+        for (auto remaining = element->getNumAttributes(); --remaining >= 0;)
+        {
+            attributes.emplace_back (element->getAttributeName (0), element->getAttributeValue (0));
+            element->removeAttribute (attributes.back().first);
+        }
 
         for (auto* parameter : getParameters())
         {
@@ -120,11 +114,11 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
 
             auto value = (double) parameter->getValue();
 
-            for (int i = 0; i < numAttributes; ++i)
+            for (const auto& [name, text] : attributes)
             {
-                if (element->getAttributeName (i) == withId->paramID)
+                if (name == withId->paramID)
                 {
-                    value = element->getAttributeValue (i).getDoubleValue();
+                    value = text.getDoubleValue();
                     break;
                 }
             }
@@ -136,17 +130,36 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
 
         settings.clear();
 
-        for (int i = 0; i < numAttributes; ++i)
-        {
-            const auto name = element->getAttributeName (i);
-            const auto text = element->getAttributeValue (i);
-
-            if (name.isNotEmpty() && text.isNotEmpty())
+        for (const auto& [name, text] : attributes)
+            if (name.isNotEmpty() && text.isNotEmpty() && canBeWrittenBack (name, text))
                 setSetting (name, text);
-        }
     }
 
     updatePending.store (true, std::memory_order_relaxed);
 }
 
 } // namespace juce
+
+namespace brevoxa
+{
+
+juce::String shortenHostPath (const juce::String& hostPath)
+{
+    const auto parts = juce::splitString (hostPath.replace ("\\", "/").toStdString());
+    const auto k = (int) parts.size();
+    const auto start = juce::jmax (1, juce::jmin (k / 2, k - 1));
+
+    std::string joined;
+
+    for (auto i = start; i < k; ++i)
+    {
+        if (i > start)
+            joined += '/';
+
+        joined += parts[(size_t) i];
+    }
+
+    return juce::String::fromUTF8 (joined.c_str(), (int) joined.size());
+}
+
+} // namespace brevoxa

@@ -19,10 +19,10 @@
  #include <vector>
 #endif
 
-namespace juce
+namespace brevoxa
 {
 
-String currentUserLoginName()
+juce::String currentUserLoginName()
 {
    #if JUCE_WINDOWS
     // A zeroed buffer of 256 units with a declared capacity of 255, so that the name always ends
@@ -35,7 +35,7 @@ String currentUserLoginName()
     while (length < count && length < 255 && buffer[length] != 0)
         ++length;
 
-    return String (CharPointer_UTF16 (reinterpret_cast<const CharPointer_UTF16::CharType*> (buffer)), (size_t) length);
+    return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (buffer)), (size_t) length);
    #else
     // The effective user's entry in the password database.
     auto bufferSize = sysconf (_SC_GETPW_R_SIZE_MAX);
@@ -56,12 +56,12 @@ String currentUserLoginName()
         if (error != 0 || result == nullptr || result->pw_name == nullptr)
             return {};
 
-        return String::fromUTF8 (result->pw_name);
+        return juce::String::fromUTF8 (result->pw_name);
     }
    #endif
 }
 
-String currentUtcTimeText()
+juce::String currentUtcTimeText()
 {
     const auto now = std::time (nullptr);
 
@@ -85,12 +85,12 @@ String currentUtcTimeText()
     if (std::strftime (buffer, sizeof (buffer), "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
         return {};
 
-    return String (buffer);
+    return juce::String (buffer);
 }
 
-String hostExecutablePath()
+juce::String hostExecutablePath()
 {
-    return File::getSpecialLocation (File::hostApplicationPath).getFullPathName();
+    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName();
 }
 
-} // namespace juce
+} // namespace brevoxa

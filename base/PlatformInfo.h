@@ -2,17 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce
+namespace brevoxa
 {
 
 /** The login name of the user who runs the host, or empty when it cannot be had. */
-String currentUserLoginName();
+juce::String currentUserLoginName();
 
 /** The current time in UTC as "%FT%TZ" (2026-12-15T00:12:20Z), or empty when the clock cannot be
     read or the time cannot be turned into calendar time. */
-String currentUtcTimeText();
+juce::String currentUtcTimeText();
 
 /** The full path of the host application's executable file. */
-String hostExecutablePath();
+juce::String hostExecutablePath();
 
-} // namespace juce
+} // namespace brevoxa

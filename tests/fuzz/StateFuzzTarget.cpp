@@ -1,18 +1,23 @@
-// libFuzzer target: any bytes handed to setStateInformation. The loader must not crash, must not
-// read past the data, and must leave every parameter within 0..1 and the settings map without
-// empty keys or values. The parse guard's promise is checked as well: a text it passes never
-// parses into a tree deeper than its limit.
+// libFuzzer target for the state loader. Each input goes to setStateInformation as it is and, when
+// it is not a state block already, as the text of one. The loader must answer (the run's per-input
+// timeout fails a hang), must not crash or read past the data, and must leave every parameter
+// within 0..1 and the settings map without empty keys or values; whatever a load leaves must save
+// to a state that loads again to the same values and settings. A text that passes the state text
+// check parses, with the framework's parser, to a tree no deeper than the number of its '<'.
 #include "base/AudioParameterFloatBrevoxa.h"
 #include "base/AudioProcessorBrevoxa.h"
-#include "base/XmlParseGuard.h"
+#include "base/StateTextGuard.h"
+#include "../common/StateBlock.h"
 #include "../common/TestProduct.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -39,7 +44,7 @@ int treeDepth (const juce::XmlElement& element, int depthSoFar = 1)
 {
     int deepest = depthSoFar;
 
-    // The tree is walked only when the guard passed it, so this recursion stays shallow.
+    // The tree is walked only when the check passed its text, so this recursion stays shallow.
     for (auto* child : element.getChildIterator())
         if (! child->isTextElement())
             deepest = juce::jmax (deepest, treeDepth (*child, depthSoFar + 1));
@@ -52,20 +57,16 @@ void check (bool condition)
     if (! condition)
         std::abort();
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+/** Loads the bytes (copied to a buffer of exactly their size, so that AddressSanitizer sees any
+    read past them) into a product, checks what it holds, saves it and loads the save again. */
+void loadSaveAndLoadAgain (const uint8_t* data, size_t size)
 {
-    if (size > (size_t) std::numeric_limits<int>::max())
-        return 0;
-
-    // A copy of exactly the input's bytes, so that AddressSanitizer sees any read past them.
-    std::unique_ptr<uint8_t[]> bytes (new uint8_t[size > 0 ? size : 1]);
-    std::copy (data, data + size, bytes.get());
+    const std::vector<uint8_t> bytes (data, data + size);
 
     FuzzProduct product;
     product.updatePending.store (false);
-    product.setStateInformation (size > 0 ? bytes.get() : nullptr, (int) size);
+    product.setStateInformation (bytes.empty() ? nullptr : bytes.data(), (int) bytes.size());
 
     check (product.updatePending.load());
 
@@ -78,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (const auto& [key, value] : product.settings)
         check (key.isNotEmpty() && value.isNotEmpty());
 
-    // A save and a load of the result give the same values again.
     juce::MemoryBlock saved;
     product.getStateInformation (saved);
     FuzzProduct reloaded;
@@ -91,15 +91,51 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         check (std::abs (before - after) <= 0.00005f + 1.0e-6f);
     }
 
-    // The guard's limit holds for what the parser builds from a text it lets through.
-    if (size > 8)
+    // Every entry the save wrote ("plugin" always among them) comes back as it was.
+    for (const auto& [key, value] : product.settings)
     {
-        const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes.get()) + 8, (int) size - 8);
-
-        if (juce::isXmlTextSafeToParse (text))
-            if (auto xml = juce::parseXML (text))
-                check (treeDepth (*xml) <= juce::maxStateNestingDepth + 1); // a childless leaf below the deepest level adds one
+        if (value.isNotEmpty())
+        {
+            const auto found = reloaded.settings.find (key);
+            check (found != reloaded.settings.end() && found->second == value);
+        }
     }
+}
+
+/** The check's promise: what it passes parses to a tree no deeper than the text's '<' count. */
+void checkNestingBound (std::string_view text)
+{
+    text = text.substr (0, text.find ('\0'));
+
+    if (! brevoxa::isStateTextWellShaped (text))
+        return;
+
+    if (auto xml = brevoxa::parseStateText (text))
+        check (treeDepth (*xml) <= (int) std::count (text.begin(), text.end(), '<'));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max() / 2)
+        return 0;
+
+    loadSaveAndLoadAgain (data, size);
+
+    const auto isBlock = size >= 4 && juce::ByteOrder::littleEndianInt (data) == (juce::uint32) tarnwick::testing::stateBlockMagic;
+
+    if (isBlock)
+    {
+        if (size > 8)
+            checkNestingBound ({ reinterpret_cast<const char*> (data) + 8, size - 8 });
+
+        return 0;
+    }
+
+    const std::string text (reinterpret_cast<const char*> (data), size);
+    const auto block = tarnwick::testing::makeStateBlock (text);
+    loadSaveAndLoadAgain (static_cast<const uint8_t*> (block.getData()), block.getSize());
+    checkNestingBound (text);
 
     return 0;
 }

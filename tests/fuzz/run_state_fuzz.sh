@@ -18,7 +18,7 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}" \
     -dict="$dictionary" \
     -max_total_time="$seconds" \
     -max_len=65536 \
-    -timeout=20 \
+    -timeout=5 \
     -rss_limit_mb=4096 \
     -print_final_stats=1 \
     -artifact_prefix="$work/artifacts/"

@@ -1,4 +1,5 @@
 #include "TestHost.h"
+#include "../common/StateBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ std::vector<std::pair<juce::String, juce::String>> settingsAttributes (const juc
 
 juce::File fixtureFile()
 {
-    return juce::File (__FILE__).getParentDirectory().getSiblingFile ("fixtures").getChildFile ("state-307.bin");
+    return juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-307.bin");
 }
 
 const char* const parameterNames[] = { "Noise & Clicks", "Half Speed", "Quarter Speed", "Blend", "Block Size", "Fade Offset", "Bypass" };
@@ -197,20 +198,20 @@ TEST (HostState, BadStateLeavesTheParameters)
     for (int i = 0; i < 1000000; ++i)
         deep += "<a>";
 
-    juce::MemoryBlock component;
-    {
-        juce::MemoryOutputStream out (component, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) deep.size());
-        out.write (deep.data(), deep.size());
-        out.writeByte (0);
-    }
-
-    load (plugin, hostStateFor (component));
+    load (plugin, hostStateFor (tarnwick::testing::makeStateBlock (deep)));
     EXPECT_EQ (plugin.parameter ("Block Size")->getValue(), 0.25f);
 
     load (plugin, hostStateFor (juce::MemoryBlock ("garbage", 7)));
     EXPECT_EQ (plugin.parameter ("Block Size")->getValue(), 0.25f);
+
+    // States found by fuzzing on which the framework's XML parser never returns.
+    for (const auto* name : { "hang-32-bytes.bin", "hang-105-bytes.bin", "hang-663-bytes.bin" })
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-regressions").getChildFile (name).loadFileAsData (block)) << name;
+        load (plugin, hostStateFor (block));
+        EXPECT_EQ (plugin.parameter ("Block Size")->getValue(), 0.25f) << name;
+    }
 }
 
 TEST (HostState, StateSavedByVersion307StillLoads)

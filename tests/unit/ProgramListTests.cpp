@@ -134,7 +134,11 @@ TEST (ProgramList, ProgramWithEmptyTextLoadsAnEmptyElement)
 
 TEST (ProgramList, ProgramTextThatDoesNotParseAppliesNothing)
 {
-    for (const auto* text : { "gain=\"0.9", "<<<", "gain=\"0.9\"><x>&#x" })
+    // The last text is one on which the framework's XML parser never returns.
+    const std::string hang = "gain=\"&\xbb\xab\"";
+
+    for (const auto& text : { juce::String ("gain=\"0.9"), juce::String ("<<<"), juce::String ("gain=\"0.9\"><x>&#x"),
+                              juce::String::fromUTF8 (hang.data(), (int) hang.size()) })
     {
         ProgramProduct p;
         addTwoPrograms (p);

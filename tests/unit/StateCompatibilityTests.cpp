@@ -10,7 +10,7 @@ using tarnwick::testing::raw;
 // build must load it to the same parameter values.
 TEST (StateCompatibility, StateSavedByVersion307LoadsToTheSameValues)
 {
-    const auto fixture = juce::File (__FILE__).getParentDirectory().getSiblingFile ("fixtures").getChildFile ("state-307.bin");
+    const auto fixture = juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-307.bin");
     juce::MemoryBlock block;
     ASSERT_TRUE (fixture.loadFileAsData (block)) << fixture.getFullPathName();
 

@@ -1,9 +1,10 @@
 #include "StateTestSupport.h"
-#include "base/XmlParseGuard.h"
+#include "base/StateTextGuard.h"
 #include "engine/TarnwickAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -164,13 +165,11 @@ TEST (StateLoad, BadBlocksRestoreNothingButRaiseTheUpdate)
 {
     const std::string good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings noise=\"0\" zoom=\"1\"/>";
 
-    auto withHeader = [] (const char* magic, juce::int32 length, const std::string& text)
+    const auto withHeader = [] (juce::int32 magic, juce::int32 length, const std::string& text)
     {
-        juce::MemoryBlock block (magic, 4);
-        block.append (&length, 4);
-        block.append (text.data(), text.size());
-        return block;
+        return makeStateBlock (magic, length, text, false);
     };
+    const juce::int32 otherMagic = 0x21334356; // "VC3!"
 
     const struct
     {
@@ -178,12 +177,12 @@ TEST (StateLoad, BadBlocksRestoreNothingButRaiseTheUpdate)
         juce::MemoryBlock block;
     } cases[] = {
         { "empty", juce::MemoryBlock() },
-        { "exactly 8 bytes", withHeader ("VC2!", 8, "") },
-        { "wrong magic", withHeader ("VC3!", (juce::int32) good.size(), good) },
-        { "length 0", withHeader ("VC2!", 0, good) },
-        { "negative length", withHeader ("VC2!", std::numeric_limits<juce::int32>::min() + 40, good) },
-        { "length -1", withHeader ("VC2!", -1, good) },
-        { "text cut short by the length", withHeader ("VC2!", (juce::int32) good.size() - 3, good) },
+        { "exactly 8 bytes", withHeader (stateBlockMagic, 8, "") },
+        { "wrong magic", withHeader (otherMagic, (juce::int32) good.size(), good) },
+        { "length 0", withHeader (stateBlockMagic, 0, good) },
+        { "negative length", withHeader (stateBlockMagic, std::numeric_limits<juce::int32>::min() + 40, good) },
+        { "length -1", withHeader (stateBlockMagic, -1, good) },
+        { "text cut short by the length", withHeader (stateBlockMagic, (juce::int32) good.size() - 3, good) },
         { "not XML", makeStateBlock ("this is not XML at all") },
         { "only a declaration", makeStateBlock ("<?xml version=\"1.0\"?>") },
         { "unterminated attribute", makeStateBlock ("<settings noise=\"0 zoom=1/>") },
@@ -206,10 +205,8 @@ TEST (StateLoad, BadBlocksRestoreNothingButRaiseTheUpdate)
 TEST (StateLoad, LengthBeyondTheDataReadsWhatIsThere)
 {
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings noise=\"0\" bloksize=\"1\"/>";
-    juce::MemoryBlock block ("VC2!", 4);
-    const juce::int32 length = 1 << 30;
-    block.append (&length, 4);
-    block.append (text.data(), text.size()); // no terminating zero: the reader must stop at the end
+    // No terminating zero: the reader must stop at the end of the data.
+    const auto block = makeStateBlock (stateBlockMagic, 1 << 30, text, false);
 
     LoadFixture f;
     f.load (block);
@@ -226,104 +223,270 @@ TEST (StateLoad, DeepNestingIsRejectedBeforeParsing)
 
     LoadFixture unclosed;
     unclosed.load (makeStateBlock ("<settings noise=\"0\">" + std::string (3000000, '<')));
-    EXPECT_EQ (raw (unclosed.processor.noiseParam).getValue(), 1.0f);
+    unclosed.expectUnchanged ("three million '<'");
 
     LoadFixture openOnly;
     openOnly.load (makeStateBlock (nested (1000000, "<settings noise='0'>", "")));
     openOnly.expectUnchanged ("a million unclosed levels");
 
-    // Children within the limit do not stop a load.
-    LoadFixture shallow;
-    shallow.load (makeStateBlock ("<settings noise=\"0\">" + nested (juce::maxStateNestingDepth - 1, "<a>", "</a>") + "</settings>"));
-    EXPECT_EQ (raw (shallow.processor.noiseParam).getValue(), 0.0f);
+    // The element and its children hold two '<' per level: up to the bound a text loads.
+    static_assert (brevoxa::maxStateTextMarkup % 2 == 0);
+    const auto children = nested (brevoxa::maxStateTextMarkup / 2 - 1, "<a>", "</a>");
 
-    LoadFixture tooDeep;
-    tooDeep.load (makeStateBlock ("<settings noise=\"0\">" + nested (juce::maxStateNestingDepth, "<a>", "</a>") + "</settings>"));
-    tooDeep.expectUnchanged ("one level past the limit");
+    LoadFixture atTheBound;
+    atTheBound.load (makeStateBlock ("<settings noise=\"0\">" + children + "</settings>"));
+    EXPECT_EQ (raw (atTheBound.processor.noiseParam).getValue(), 0.0f) << "exactly the bound";
+
+    LoadFixture pastTheBound;
+    pastTheBound.load (makeStateBlock ("<settings noise=\"0\">" + children + "<b/></settings>"));
+    pastTheBound.expectUnchanged ("one '<' past the bound");
 }
 
 TEST (StateLoad, TextsTheParserCannotFinishAreRejected)
 {
-    const char* cases[] = {
+    const struct
+    {
+        const char* label;
+        std::string text;
+    } cases[] = {
         // An entity whose value names itself would be expanded without end.
-        "<!DOCTYPE settings [<!ENTITY b \"x&b;\">]><settings noise=\"0\" zoom=\"&b;\"/>",
-        "<?xml version=\"1.0\"?><!DOCTYPE settings [ p p p p p p p p p p <!ENTITY a \"<x>&a;</x>\"> ]><settings noise=\"0\">&a;</settings>",
+        { "document type with a self-naming entity", "<!DOCTYPE settings [<!ENTITY b \"x&b;\">]><settings noise=\"0\" zoom=\"&b;\"/>" },
+        { "document type after the declaration", "<?xml version=\"1.0\"?><!DOCTYPE settings [ <!ENTITY a \"<x>&a;</x>\"> ]><settings noise=\"0\">&a;</settings>" },
         // A hexadecimal reference cut off by the end of the text: the parser would step past it.
-        "<settings noise=\"0\">&#x",
-        "<settings noise=\"0\" zoom=\"&#x",
+        { "cut hex reference in text", "<settings noise=\"0\">&#x" },
+        { "cut hex reference in a value", "<settings noise=\"0\" zoom=\"&#x" },
         // A processing instruction followed by text inside an element: the parser would skip the
         // instruction, step back for the text and meet the instruction again, for ever.
-        "<settings noise=\"0\"><?pi?>text</settings>",
-        "<settings noise=\"0\"><a> <?pi x?>text</a></settings>",
-        // Multi-byte UTF-8 sequences cut short: the parser's text pointer would step over the end.
-        "<settings noise=\"0\">\xc6",
-        "<settings noise=\"0\">\xf0\x9f\x98",
-        "<settings noise=\"0\" zoom=\"\xe2\x82\"/>",
+        { "instruction before text", "<settings noise=\"0\"><?pi?>text</settings>" },
+        { "instruction before text in a child", "<settings noise=\"0\"><a> <?pi x?>text</a></settings>" },
+        { "instruction before markup", "<settings noise=\"0\"><?pi?><a/></settings>" },
+        // Multi-byte UTF-8 sequences cut short by the end: the parser's text pointer would step
+        // over the terminating zero.
+        { "cut two-byte sequence", "<settings noise=\"0\">\xc6" },
+        { "cut four-byte sequence", "<settings noise=\"0\">\xf0\x9f\x98" },
+        { "cut three-byte sequence in a value", "<settings noise=\"0\" zoom=\"\xe2\x82" },
+        // An '&' followed by bytes that are not a complete ASCII reference: the parser can read
+        // the same reference again for ever.
+        { "reference of continuation bytes", "<settings noise=\"&\xbb\xab\"/>" },
+        { "reference without a semicolon", "<settings noise=\"0\" zoom=\"&amp\"/>" },
+        { "lone ampersand", "<settings noise=\"0\" zoom=\"a & b\"/>" },
+        { "reference with a non-ASCII name", "<settings noise=\"0\" zoom=\"&\xc3\xa9;\"/>" },
+        { "reference read as elements", "<settings noise=\"0\">&<x>;</settings>" },
+        // Comments and CDATA sections are not part of a saved state.
+        { "comment", "<settings noise=\"0\"><!-- --></settings>" },
+        { "CDATA section", "<settings noise=\"0\"><![CDATA[x]]></settings>" },
     };
 
-    for (const auto* text : cases)
+    for (const auto& c : cases)
     {
+        EXPECT_FALSE (brevoxa::isStateTextWellShaped (c.text)) << c.label;
+
         LoadFixture f;
-        f.load (makeStateBlock (text));
-        f.expectUnchanged (text);
+        f.load (makeStateBlock (c.text));
+        f.expectUnchanged (c.label);
     }
 
-    LoadFixture instruction;
-    instruction.load (makeStateBlock ("<settings noise=\"0\"><?pi?><a/>text<?pi?> <b/></settings>"));
-    EXPECT_EQ (raw (instruction.processor.noiseParam).getValue(), 0.0f) << "instructions before markup are fine";
-
     LoadFixture complete;
-    complete.load (makeStateBlock ("<settings noise=\"0\" zoom=\"&#x41;&amp;&lt;\xe2\x82\xac\">&#x42;</settings>"));
+    complete.load (makeStateBlock ("<settings noise=\"0\" zoom=\"&#x41;&#66;&amp;&lt;\xe2\x82\xac\">&#x42;</settings>"));
     EXPECT_EQ (raw (complete.processor.noiseParam).getValue(), 0.0f);
-    EXPECT_EQ (complete.processor.settings.at ("zoom"), juce::String::fromUTF8 ("A&<\xe2\x82\xac"));
+    EXPECT_EQ (complete.processor.settings.at ("zoom"), juce::String::fromUTF8 ("AB&<\xe2\x82\xac"));
 }
 
-TEST (XmlParseGuard, CountsEveryLevelTheParserEnters)
+TEST (StateLoad, InvalidUtf8InsideTheTextIsReplaced)
 {
-    // Each level hides markup-like text where the parser does not read it as markup: a walker
-    // that took it for markup would count fewer levels than the parser enters.
+    // Bytes that are not well-formed UTF-8 reach the parser as U+FFFD; the parameters load.
+    const auto replacement = juce::String::fromUTF8 ("\xef\xbf\xbd");
+
+    const struct
+    {
+        const char* label;
+        std::string zoom;
+        juce::String expected;
+    } cases[] = {
+        { "sequence cut short inside a value", "\xe2\x82", replacement },
+        { "stray continuation bytes", "x\xa6\xbb\xab", "x" + replacement + replacement + replacement },
+        { "lead byte before a space", "a\xc3 b", "a" + replacement + " b" },
+        { "overlong form of '<'", "\xc0\xbc", replacement + replacement },
+        { "surrogate", "\xed\xa0\x80", replacement + replacement + replacement },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", replacement + replacement + replacement + replacement },
+    };
+
+    for (const auto& c : cases)
+    {
+        LoadFixture f;
+        f.load (makeSettingsBlock ("zoom=\"" + c.zoom + "\" noise=\"0\" xfade=\"0.25\""));
+        EXPECT_EQ (raw (f.processor.noiseParam).getValue(), 0.0f) << c.label;
+        EXPECT_EQ (raw (f.processor.fadeOffsetParam).getValue(), 0.25f) << c.label;
+        EXPECT_EQ (f.processor.settings.at ("zoom"), c.expected) << c.label;
+    }
+}
+
+TEST (StateLoad, OnlyAttributesTheWriterCanWriteBackAreCarriedOver)
+{
+    // A character reference can put text into a value that is not well-formed UTF-8 (a
+    // surrogate), and a name may be one the framework's writer does not accept as an XML name.
+    LoadFixture f;
+    f.load (makeSettingsBlock ("noise=\"0\" zoom=\"&#xD800;\" -dash=\"1\" keep=\"&#x10FFFF;\""));
+    EXPECT_EQ (raw (f.processor.noiseParam).getValue(), 0.0f);
+    EXPECT_EQ (f.processor.settings.count ("zoom"), 0u);
+    EXPECT_EQ (f.processor.settings.count ("-dash"), 0u);
+    EXPECT_EQ (f.processor.settings.at ("keep"), juce::String::fromUTF8 ("\xf4\x8f\xbf\xbf"));
+}
+
+TEST (StateLoad, FuzzerFindingsAnswerAndSaveToStatesThatLoadAgain)
+{
+    // States found by fuzzing: three on which the parser never returned, and one whose loaded
+    // settings were saved to a state that did not load again.
+    const struct
+    {
+        const char* file;
+        bool restores;
+    } cases[] = {
+        { "hang-32-bytes.bin", false },
+        { "hang-105-bytes.bin", false },
+        { "hang-663-bytes.bin", false },
+        { "roundtrip-loss.bin", false },
+    };
+
+    const auto folder = juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-regressions");
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (folder.getChildFile (c.file).loadFileAsData (block)) << c.file;
+
+        LoadFixture f;
+        f.load (block);
+
+        if (! c.restores)
+            f.expectUnchanged (c.file);
+
+        // Whatever the load left, a save of it loads again to the same values and settings.
+        juce::MemoryBlock saved;
+        f.processor.getStateInformation (saved);
+        TarnwickAudioProcessor reloaded;
+        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int i = 0; i < f.processor.getParameters().size(); ++i)
+            EXPECT_EQ (reloaded.getParameters()[i]->getValue(), f.processor.getParameters()[i]->getValue()) << c.file;
+
+        for (const auto& [key, value] : f.processor.settings)
+            if (value.isNotEmpty())
+                EXPECT_EQ (reloaded.settings[key], value) << c.file << ": " << key;
+    }
+}
+
+TEST (StateTextGuard, RefusesOnlyTheShapesItNames)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+    const struct
+    {
+        const char* label;
+        std::string text;
+        bool passes;
+    } cases[] = {
+        { "empty", "", true },
+        { "saved state", declaration + "\n<settings noise=\"0.0000\" daw=\"a/b\"/>", true },
+        { "not XML at all", "not xml", true },
+        { "every reference form", "<s a=\"&amp;&lt;&gt;&quot;&apos;&name_1.x-y:z;&#0;&#1234567;&#x0;&#xaBcD;&#XFF;\"/>", true },
+        { "valid multi-byte text", "<s a=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"/>", true },
+        { "invalid UTF-8 not at the end", "<s a=\"\xe2\x82\xa6\xbb\xc3\"/>", true },
+        { "stray continuation byte at the end", "<s/>\xbb", true },
+        { "complete sequence at the end", "<s/>\xf0\x9f\x98\x80", true },
+        { "'<' as the last byte", "<s/><", true },
+        { "children", "<s><a b=\"1\"/>text<c></c></s>", true },
+        { "declaration not first", " <?xml version=\"1.0\"?><s/>", false },
+        { "instruction after the declaration", declaration + "<?pi?><s/>", false },
+        { "document type", "<!DOCTYPE s><s/>", false },
+        { "'<!' inside a value", "<s a=\"<!\"/>", false },
+        { "'&' at the end", "<s/>&", false },
+        { "empty name", "<s a=\"&;\"/>", false },
+        { "'&#' without digits", "<s a=\"&#;\"/>", false },
+        { "'&#x' without digits", "<s a=\"&#x;\"/>", false },
+        { "decimal reference with a letter", "<s a=\"&#12a;\"/>", false },
+        { "hex reference with a 'g'", "<s a=\"&#x1g;\"/>", false },
+        { "name with a space", "<s a=\"&a b;\"/>", false },
+        { "cut two-byte sequence", "<s/>\xdf", false },
+        { "cut three-byte sequence", "<s/>\xe2\x82", false },
+        { "cut four-byte sequence", "<s/>\xf4\x8f\xbf", false },
+        { "lead byte announcing more than follows", "<s/>\xf0\x9f", false },
+        { "'<' bound", std::string ((size_t) brevoxa::maxStateTextMarkup, '<'), true },
+        { "one '<' past the bound", std::string ((size_t) brevoxa::maxStateTextMarkup + 1, '<'), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (brevoxa::isStateTextWellShaped (c.text), c.passes) << c.label;
+}
+
+TEST (StateTextGuard, ReplacesWhatIsNotWellFormedUtf8)
+{
+    const std::string r = "\xef\xbf\xbd";
+
+    const struct
+    {
+        const char* label;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        { "ASCII", "abc<>&;", "abc<>&;" },
+        { "well-formed sequences", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+          "\xc2\x80\xdf\xbf\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xf0\x90\x80\x80\xf4\x8f\xbf\xbf" },
+        { "stray continuation byte", "a\x80" "b", "a" + r + "b" },
+        { "sequence cut short is one piece", "a\xe2\x82" "b", "a" + r + "b" },
+        { "cut by the end", "a\xf0\x9f\x98", "a" + r },
+        { "overlong two-byte form", "\xc1\xbf", r + r },
+        { "overlong three-byte form", "\xe0\x9f\xbf", r + r + r },
+        { "overlong four-byte form", "\xf0\x8f\xbf\xbf", r + r + r + r },
+        { "surrogate", "\xed\xb0\x80", r + r + r },
+        { "beyond U+10FFFF", "\xf5\x80\x80\x80", r + r + r + r },
+        { "bytes never used", "\xfe\xff", r + r },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto replaced = brevoxa::withInvalidUtf8Replaced (c.text);
+        EXPECT_EQ (replaced, c.expected) << c.label;
+        EXPECT_TRUE (brevoxa::isValidUtf8 (replaced)) << c.label;
+        EXPECT_EQ (brevoxa::isValidUtf8 (c.text), c.text == c.expected) << c.label;
+        EXPECT_EQ (juce::CharPointer_UTF8::isValidString (replaced.c_str(), (int) replaced.size()), true) << c.label;
+    }
+}
+
+TEST (StateTextGuard, WhatItPassesNeverNestsDeeperThanItsMarkup)
+{
+    // Markup-like text where the parser does not read it as markup, and the constructs that hide
+    // levels from a count of '<': every text that passes parses to a tree no deeper than its '<'.
     const struct
     {
         const char* label;
         std::string open;
         std::string close;
+        bool passes;
     } levels[] = {
-        { "plain", "<a>", "</a>" },
-        { "quoted close marks", "<a b=\"/>\" c='</a>'>", "</a>" },
-        { "comment", "<a><!-- </a> <b/> -->", "</a>" },
-        { "comment in text", "<a>text<!-- </a> -->", "</a>" },
-        { "CDATA", "<a><![CDATA[</a></a>]]>", "</a>" },
-        { "processing instruction", "<a><? </a> ?>", "</a>" },
-        { "gap after the bracket", "< a >", "</a>" },
-        { "entity parsed as elements", "<a>&<x>;", "</a>" },
+        { "plain", "<a>", "</a>", true },
+        { "quoted close marks", "<a b=\"/>\" c='</a>'>", "</a>", true },
+        { "gap after the bracket", "< a >", "</a>", true },
+        { "references", "<a>&lt;&#60;&#x3c;", "</a>", true },
+        { "comment", "<a><!-- </a> <b/> -->", "</a>", false },
+        { "CDATA", "<a><![CDATA[</a></a>]]>", "</a>", false },
+        { "processing instruction", "<a><? </a> ?>", "</a>", false },
+        { "reference parsed as elements", "<a>&<x>;", "</a>", false },
     };
 
     const int depth = 40;
 
     for (const auto& level : levels)
     {
-        const auto text = juce::String (nested (depth, level.open, level.close));
-        // An entity parsed as elements takes one level more while it is read.
-        EXPECT_TRUE (juce::isXmlTextSafeToParse (text, depth + 2)) << level.label;
-        EXPECT_FALSE (juce::isXmlTextSafeToParse (text, depth / 2)) << level.label;
+        const auto text = nested (depth, level.open, level.close);
+        ASSERT_EQ (brevoxa::isStateTextWellShaped (text), level.passes) << level.label;
 
-        // The guard's count is never below the depth of what the parser builds.
-        if (auto xml = juce::parseXML (text))
+        if (level.passes)
         {
-            EXPECT_FALSE (juce::isXmlTextSafeToParse (text, treeDepth (*xml) - 1)) << level.label;
+            auto xml = brevoxa::parseStateText (text);
+            ASSERT_NE (xml, nullptr) << level.label;
+            EXPECT_EQ (treeDepth (*xml), depth) << level.label;
+            EXPECT_LE (treeDepth (*xml), (int) std::count (text.begin(), text.end(), '<')) << level.label;
         }
     }
-}
-
-TEST (XmlParseGuard, AcceptsFlatStatesAndWideDocuments)
-{
-    EXPECT_TRUE (juce::isXmlTextSafeToParse ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings a=\"1\" b=\"&gt;&lt;\"/>"));
-    EXPECT_TRUE (juce::isXmlTextSafeToParse (""));
-    EXPECT_TRUE (juce::isXmlTextSafeToParse ("not xml"));
-
-    std::string wide = "<settings>";
-    for (int i = 0; i < 10000; ++i)
-        wide += "<child a=\"1\"><b/></child>";
-    wide += "</settings>";
-    EXPECT_TRUE (juce::isXmlTextSafeToParse (juce::String (wide)));
 }

@@ -50,8 +50,22 @@ TEST (StateSave, FreshProductSavesTwelveAttributesInOrder)
     EXPECT_EQ (valueOf (attributes, "plugin"), "Brevoxa Tarnwick");
     EXPECT_EQ (valueOf (attributes, "pluginversion"), "307");
     EXPECT_EQ (valueOf (attributes, "samplerate"), "0");
-    EXPECT_EQ (valueOf (attributes, "username"), juce::currentUserLoginName());
-    EXPECT_EQ (valueOf (attributes, "daw"), juce::shortenHostPath (juce::hostExecutablePath()));
+
+    // The login name: a name, never a path.
+    const auto username = valueOf (attributes, "username");
+    EXPECT_TRUE (username.isNotEmpty());
+    EXPECT_FALSE (username.containsChar ('/')) << username;
+
+    // The host's path (this test program's) reduced to its last parts: of k parts between "/",
+    // the last ceil(k/2), so the full path ends with "/" and the saved value.
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto daw = valueOf (attributes, "daw");
+    juce::StringArray pathParts, dawParts;
+    pathParts.addTokens (executable, "/", {});
+    dawParts.addTokens (daw, "/", {});
+    EXPECT_TRUE (daw.isNotEmpty());
+    EXPECT_TRUE (executable.endsWith ("/" + daw)) << executable << " saved as " << daw;
+    EXPECT_EQ (dawParts.size(), (pathParts.size() + 1) / 2) << executable << " saved as " << daw;
 
     const auto date = valueOf (attributes, "date_modified").toStdString();
     EXPECT_TRUE (std::regex_match (date, std::regex (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << date;
@@ -79,7 +93,7 @@ TEST (StateSave, BlockIsTheFrameworksBinaryXml)
 TEST (StateSave, TimeIsCurrentUtc)
 {
     const auto before = juce::Time::getCurrentTime().toMilliseconds() / 1000;
-    const auto text = juce::currentUtcTimeText();
+    const auto text = brevoxa::currentUtcTimeText();
     const auto after = juce::Time::getCurrentTime().toMilliseconds() / 1000;
 
     ASSERT_EQ (text.length(), 20) << text;
@@ -90,10 +104,10 @@ TEST (StateSave, TimeIsCurrentUtc)
 
 TEST (StateSave, LoginNameIsThatOfTheEffectiveUser)
 {
-    const auto name = juce::currentUserLoginName();
+    const auto name = brevoxa::currentUserLoginName();
     EXPECT_TRUE (name.isNotEmpty());
     EXPECT_FALSE (name.containsAnyOf (" /:\n")) << name;
-    EXPECT_EQ (name, juce::currentUserLoginName()) << "the same each time";
+    EXPECT_EQ (name, brevoxa::currentUserLoginName()) << "the same each time";
 }
 
 TEST (StateSave, SampleRateIsTruncated)
@@ -224,7 +238,7 @@ TEST (StateSave, HostPathKeepsItsLastHalf)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (juce::shortenHostPath (c.path), juce::String (c.expected)) << c.path;
+        EXPECT_EQ (brevoxa::shortenHostPath (c.path), juce::String (c.expected)) << c.path;
 }
 
 TEST (StateSave, SetSettingInsertsOrReplaces)

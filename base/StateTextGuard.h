@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace brevoxa
+{
+
+/** The most '<' a state text may hold. Each level of element nesting takes at least one, so this
+    also bounds the depth of the framework's recursive XML parser. A saved state holds two: the
+    declaration and the element. */
+constexpr int maxStateTextMarkup = 256;
+
+/** Checks the shape of a state text, the bytes that would be handed to the XML parser, without
+    parsing it. The text passes when all of these hold:
+    - it contains no "<!" (no document type declaration, comment or CDATA section);
+    - "<?" appears only as its first two bytes (the XML declaration);
+    - it holds at most maxStateTextMarkup '<';
+    - every '&' starts a complete reference made of ASCII only: '&' name ';' (a name of letters,
+      digits, '_', '-', '.' and ':'), "&#" decimal digits ';' or "&#x" hexadecimal digits ';';
+    - it does not end inside a multi-byte UTF-8 sequence (a lead byte followed by fewer
+      continuation bytes than it announces).
+    Anything else about the text is left to the parser. */
+bool isStateTextWellShaped (std::string_view text);
+
+/** The text with each piece that is not well-formed UTF-8 (a stray continuation byte, a sequence
+    cut short, an overlong form, a surrogate, a value beyond U+10FFFF) replaced by U+FFFD. */
+std::string withInvalidUtf8Replaced (std::string_view text);
+
+/** True when the text is well-formed UTF-8 throughout. */
+bool isValidUtf8 (std::string_view text);
+
+/** Parses a state text once with the framework's XML parser: nothing when the text is not well
+    shaped (isStateTextWellShaped) or does not parse. Invalid UTF-8 is replaced by U+FFFD first,
+    since the framework's text classes read only well-formed UTF-8 correctly. */
+std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text);
+
+} // namespace brevoxa
