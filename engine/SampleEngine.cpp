@@ -56,11 +56,10 @@ void TarnwickAudioProcessor::startBlock (juce::dsp::Oversampling<float>& twice,
         return;
     }
 
-    const auto length = (size_t) recorded.getNumSamples();
+    // The oversamplers were prepared once, for the few samples that each call hands them (their
+    // memory does not depend on the block length); priming only clears their filter memory.
     twice.reset();
     fourTimes.reset();
-    twice.initProcessing (length);
-    fourTimes.initProcessing (length);
 
     // Stream A primes on its cleared buffer, which oversamples to silence. Stream B primes half
     // a block later on a buffer that already holds audio: that block is oversampled at once.
@@ -119,7 +118,7 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
             const auto k = quarter ? 0.001f : 0.002f;
             const auto m = std::min (d, 1.0 - d);
             // After a refused length the buffers keep their own length, which then sets the slope.
-            const auto slopeLength = blockLength > 0 ? blockLength : numSamples;
+            const auto slopeLength = isUsableLength (blockLength) ? blockLength : numSamples;
             const auto gain = std::min ((double) slopeLength * m * (double) k, 1.0);
 
             output.left = (float) ((double) oversampledBlockA.getSample (0, (int) r) * gain);

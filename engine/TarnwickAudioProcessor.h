@@ -75,18 +75,37 @@ public:
     double writePhase = 0.0;
     double readPhase = 0.0;
     double lastPpqPosition = -10000.0;
+    /** Quarter notes that the callback of the last update covers (its processed sample count at
+        that update's tempo and rate): the next callback is expected at lastPpqPosition plus this. */
+    double lastBlockBeats = 0.0;
+    /** The callback of the last update played or recorded; false after prepareToPlay. */
+    bool lastBlockPlaying = false;
     bool streamAPrimed = false;
     bool streamBPrimed = false;
     juce::int32 blockLength = 0;
     juce::int32 allocatedBlockLength = 0;
+    /** The longest block length that the engine's memory holds: lengths up to it reallocate
+        without allocating. */
+    juce::int32 blockCapacity = 0;
+    /** The shortest length whose memory could not be obtained, or 0: longer lengths are refused
+        without a new attempt until the next prepareToPlay. */
+    juce::int32 unobtainableLength = 0;
+
+    /** The longest block length accepted (2^21 samples); longer ones are refused like lengths of
+        zero or below. */
+    static constexpr juce::int32 maximumBlockLength = 1 << 21;
+
+    /** A length that the buffers can take: positive and not above the ceiling. */
+    static bool isUsableLength (juce::int32 length) noexcept { return length > 0 && length <= maximumBlockLength; }
     juce::AudioBuffer<float> blockBufferA;
     juce::AudioBuffer<float> blockBufferB;
     juce::dsp::AudioBlock<float> oversampledBlockA;
     juce::dsp::AudioBlock<float> oversampledBlockB;
 
 private:
-    void updateBlockLength();
+    void updateBlockLength (int numSamples);
     void resizeBlockBuffers();
+    bool growBlockMemory (juce::int32 capacity) noexcept;
     juce::StereoSample processSlowedSample (juce::StereoSample input);
 
     /** Beats (quarter notes) per block for a "Block Size" choice index and a time signature. */

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarnwick::testing;
 using tarnwick::enginetest::ScopedAllocationCount;
 
@@ -81,4 +83,58 @@ TEST (EngineRealtime, NoAllocationNorExtraLockThroughTheBundleAfterPriming)
 
         EXPECT_EQ (count.locks(), locksWhenOff);
     }
+}
+
+TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthLongerThanEverBefore)
+{
+    // "bar" at 120 bpm, 48 kHz: 96000 samples; a tempo step of 0.001 bpm moves it by 0.8 samples.
+    HostedPlugin plugin (48000.0, 512);
+    ASSERT_TRUE (plugin.isLoaded());
+    plugin.setParameter ("Half Speed", 1.0f);
+    plugin.setParameter ("Block Size", 0.0f);
+    plugin.playHead.position = TestPlayHead::makePosition (120.0, 4, 4, 0.0, true);
+    deliverParametersAndPrepare (plugin, 48000.0, 512);
+
+    auto signal = makeNoise (512, 0.5f, 4);
+    double bpm = 120.0;
+
+    /** Processes callbacks while the tempo moves by a step per callback; returns the most
+        allocations that one callback made. */
+    auto ramp = [&] (int callbacks, double step)
+    {
+        std::int64_t most = 0;
+
+        for (int i = 0; i < callbacks; ++i)
+        {
+            bpm += step;
+            plugin.playHead.position.setBpm (bpm);
+            ScopedAllocationCount count;
+            plugin.process (signal);
+            most = std::max (most, count.allocations());
+            plugin.playHead.position.setPpqPosition (*plugin.playHead.position.getPpqPosition() + 512 / 48000.0 * bpm / 60.0);
+        }
+
+        return most;
+    };
+
+    // From prepareToPlay on, at a steady tempo: nothing at all, priming included.
+    EXPECT_EQ (ramp (3 * 96000 / 512, 0.0), 0) << "steady tempo";
+
+    EXPECT_GT (ramp (300, -0.001), 0) << "slowing down: longer lengths than ever";
+    EXPECT_EQ (ramp (600, 0.001), 0) << "speeding up: shorter lengths";
+    EXPECT_EQ (ramp (300, -0.001), 0) << "slowing down again, within the longest length";
+
+    // A length above 2^21 samples, one of a billion and one beyond 32 bits are refused: nothing
+    // is allocated and the buffers keep playing.
+    for (const auto refused : { 11520000.0 / 2097153.5, 0.01, 0.001 })
+    {
+        SCOPED_TRACE (refused);
+        bpm = refused;
+        plugin.playHead.position.setBpm (bpm);
+        EXPECT_EQ (ramp (4, 0.0), 0);
+        EXPECT_TRUE (allFinite (signal, 0, 512));
+    }
+
+    bpm = 119.9;
+    EXPECT_EQ (ramp (4, 0.0), 0) << "back within the longest length";
 }

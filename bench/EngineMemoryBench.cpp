@@ -1,0 +1,205 @@
+// The engine's memory on the audio thread: the cost of a callback in which the block length
+// changes (a tempo change), and the slowest small callback of a freshly created instance, with the
+// page faults taken inside its callbacks.
+//
+// Large allocations are made fresh from the system here (a fixed mmap threshold), as they are for
+// a plug-in instance that a host creates: otherwise the allocator hands a later run the pages that
+// an earlier run already touched, which hides the cost of a first touch.
+#include "EngineMemoryBench.h"
+#include "EngineTestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace tarnwick::enginetest;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int runs = 5;
+
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+double nanosecondsOf (const std::function<void()>& work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano> (t1 - t0).count();
+}
+
+/** "bar" at a tempo that makes the block the given length at 48 kHz (half a sample above it). */
+double bpmForLength (int length)
+{
+    return rate * 4.0 * 60.0 / (length + 0.5);
+}
+
+struct ReallocationCost
+{
+    double withinCapacityUs = 0.0; // a length the memory already held
+    double newLongestUs = 0.0;     // a length longer than every one before
+    long faultsWithin = 0;
+};
+
+/** A 512-sample callback in "Half Speed" that meets a new block length, the least of several. */
+ReallocationCost measureReallocation (int length)
+{
+    ReallocationCost cost { 1.0e30, 1.0e30, 0 };
+
+    for (int run = 0; run < runs; ++run)
+    {
+        ProcessorRig rig (rate, 512);
+        rig.setMode ({ "half", false, true, false, false });
+        rig.processor->blockSizeParam->setValueNotifyingHost (0.0f);
+        rig.playHead.position.setIsPlaying (true);
+        rig.playHead.position.setBpm (bpmForLength (length - 12));
+        rig.prepare();
+
+        auto signal = randomSignal (512, 0.5f, 1);
+        juce::MidiBuffer midi;
+
+        auto callbackAt = [&] (int newLength)
+        {
+            rig.playHead.position.setBpm (bpmForLength (newLength));
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, 0, 512);
+            const auto faults = minorFaultsOfThisThread();
+            const auto ns = nanosecondsOf ([&] { rig.processor->processBlock (block, midi); });
+            rig.playHead.advance (512, rate);
+            return std::make_pair (ns, minorFaultsOfThisThread() - faults);
+        };
+
+        for (int i = 0; i < 20; ++i)
+            callbackAt (length - 12);
+
+        // A new longest length, then alternating lengths within what is held.
+        cost.newLongestUs = std::min (cost.newLongestUs, callbackAt (length).first / 1000.0);
+
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto [ns, faults] = callbackAt (i % 2 == 0 ? length - 6 : length);
+            cost.withinCapacityUs = std::min (cost.withinCapacityUs, ns / 1000.0);
+            cost.faultsWithin = std::max (cost.faultsWithin, faults);
+
+            for (int j = 0; j < 4; ++j)
+                callbackAt (i % 2 == 0 ? length - 6 : length);
+        }
+    }
+
+    return cost;
+}
+
+struct FreshInstanceCost
+{
+    double meanUs = 0.0;
+    double slowestUs = 0.0;
+    long faults = 0; // page faults inside the callbacks from the third engine block on, per run
+};
+
+/** 64-sample callbacks of a fresh instance from its third engine block on: the least of the runs
+    per callback, so that the machine's preemptions fall away and the engine's own cost stays. */
+FreshInstanceCost measureFreshInstance (const Mode& mode, int length)
+{
+    constexpr int callback = 64;
+    const auto total = 5 * length;
+    const auto from = 2 * length;
+    std::vector<double> least;
+    long faults = 0;
+
+    auto signal = randomSignal (total, 0.5f, 3);
+
+    for (int run = 0; run < runs; ++run)
+    {
+        ProcessorRig rig (rate, callback);
+        rig.setMode (mode);
+        rig.processor->blockSizeParam->setValueNotifyingHost (0.0f);
+        rig.playHead.position.setIsPlaying (true);
+        rig.playHead.position.setBpm (bpmForLength (length));
+        rig.prepare();
+
+        auto copy = signal;
+        juce::MidiBuffer midi;
+        std::vector<double> costs;
+        long runFaults = 0;
+
+        for (int start = 0; start + callback <= total; start += callback)
+        {
+            juce::AudioBuffer<float> block (copy.getArrayOfWritePointers(), 2, start, callback);
+            const auto before = minorFaultsOfThisThread();
+            const auto ns = nanosecondsOf ([&] { rig.processor->processBlock (block, midi); });
+            rig.playHead.advance (callback, rate);
+
+            if (start >= from)
+            {
+                costs.push_back (ns);
+                runFaults += minorFaultsOfThisThread() - before;
+            }
+        }
+
+        faults = run == 0 ? runFaults : std::min (faults, runFaults);
+
+        if (least.empty())
+            least = costs;
+
+        for (size_t i = 0; i < costs.size(); ++i)
+            least[i] = std::min (least[i], costs[i]);
+    }
+
+    FreshInstanceCost cost;
+    double sum = 0.0;
+
+    for (const auto c : least)
+    {
+        sum += c;
+        cost.slowestUs = std::max (cost.slowestUs, c / 1000.0);
+    }
+
+    cost.meanUs = sum / (double) least.size() / 1000.0;
+    cost.faults = faults;
+    return cost;
+}
+} // namespace
+
+void printMemoryTables()
+{
+    mallopt (M_MMAP_THRESHOLD, 128 * 1024);
+
+    const auto budget512Us = 512.0 / rate * 1.0e6;
+    const auto budget64Us = 64.0 / rate * 1.0e6;
+
+    std::printf ("\nCallback of 512 samples in which the block length changes (Half Speed, 48 kHz)\n\n");
+    std::printf ("| block | within the held length (us) | of budget | page faults | new longest length (us) | of budget |\n");
+    std::printf ("|---:|---:|---:|---:|---:|---:|\n");
+
+    for (const auto length : { 96000, 576000 })
+    {
+        const auto c = measureReallocation (length);
+        std::printf ("| %d | %.1f | %.1f%% | %ld | %.1f | %.1f%% |\n", length, c.withinCapacityUs,
+                     100.0 * c.withinCapacityUs / budget512Us, c.faultsWithin, c.newLongestUs,
+                     100.0 * c.newLongestUs / budget512Us);
+    }
+
+    std::printf ("\nFresh instance, 64-sample callbacks from its third engine block on (block 576000, 48 kHz)\n\n");
+    std::printf ("| mode | mean (us) | slowest (us) | x mean | of budget | page faults in these callbacks |\n");
+    std::printf ("|---|---:|---:|---:|---:|---:|\n");
+
+    const Mode modes[] = {
+        { "half", false, true, false, false },      { "quarter", false, false, true, false },
+        { "half+blend", false, true, false, true }, { "quarter+blend", false, false, true, true },
+    };
+
+    for (const auto& mode : modes)
+    {
+        const auto c = measureFreshInstance (mode, 576000);
+        std::printf ("| %s | %.2f | %.2f | %.1f | %.1f%% | %ld |\n", mode.name, c.meanUs, c.slowestUs,
+                     c.slowestUs / c.meanUs, 100.0 * c.slowestUs / budget64Us, c.faults);
+    }
+}
