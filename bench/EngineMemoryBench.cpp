@@ -45,8 +45,8 @@ double bpmForLength (int length)
 
 struct ReallocationCost
 {
-    double withinCapacityUs = 0.0; // a length the memory already held
-    double newLongestUs = 0.0;     // a length longer than every one before
+    double withinCapacityUs = 0.0; // a length the memory already holds
+    double newLongestUs = 0.0;     // a length longer than the memory holds
     long faultsWithin = 0;
 };
 
@@ -57,18 +57,24 @@ ReallocationCost measureReallocation (int length)
 
     for (int run = 0; run < runs; ++run)
     {
+        // Prepared for half the length: the memory then holds less than the length.
         ProcessorRig rig (rate, 512);
         rig.setMode ({ "half", false, true, false, false });
         rig.processor->blockSizeParam->setValueNotifyingHost (0.0f);
         rig.playHead.position.setIsPlaying (true);
-        rig.playHead.position.setBpm (bpmForLength (length - 12));
+        rig.playHead.position.setBpm (bpmForLength (length / 2));
         rig.prepare();
 
-        auto signal = randomSignal (512, 0.5f, 1);
+        const auto input = randomSignal (512, 0.5f, 1);
+        juce::AudioBuffer<float> signal (2, 512);
         juce::MidiBuffer midi;
 
         auto callbackAt = [&] (int newLength)
         {
+            // The signal's pages are touched before the callback.
+            for (int ch = 0; ch < 2; ++ch)
+                signal.copyFrom (ch, 0, input, ch, 0, 512);
+
             rig.playHead.position.setBpm (bpmForLength (newLength));
             juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, 0, 512);
             const auto faults = minorFaultsOfThisThread();
@@ -78,19 +84,20 @@ ReallocationCost measureReallocation (int length)
         };
 
         for (int i = 0; i < 20; ++i)
-            callbackAt (length - 12);
+            callbackAt (length / 2);
 
         // A new longest length, then alternating lengths within what is held.
         cost.newLongestUs = std::min (cost.newLongestUs, callbackAt (length).first / 1000.0);
 
         for (int i = 0; i < 6; ++i)
         {
-            const auto [ns, faults] = callbackAt (i % 2 == 0 ? length - 6 : length);
+            const auto next = i % 2 == 0 ? length - 6 : length;
+            const auto [ns, faults] = callbackAt (next);
             cost.withinCapacityUs = std::min (cost.withinCapacityUs, ns / 1000.0);
             cost.faultsWithin = std::max (cost.faultsWithin, faults);
 
             for (int j = 0; j < 4; ++j)
-                callbackAt (i % 2 == 0 ? length - 6 : length);
+                callbackAt (next);
         }
     }
 
@@ -125,14 +132,18 @@ FreshInstanceCost measureFreshInstance (const Mode& mode, int length)
         rig.playHead.position.setBpm (bpmForLength (length));
         rig.prepare();
 
-        auto copy = signal;
+        // One host buffer, used for every callback as a host uses its own.
+        juce::AudioBuffer<float> block (2, callback);
         juce::MidiBuffer midi;
         std::vector<double> costs;
+        costs.reserve ((size_t) ((total - from) / callback + 1));
         long runFaults = 0;
 
         for (int start = 0; start + callback <= total; start += callback)
         {
-            juce::AudioBuffer<float> block (copy.getArrayOfWritePointers(), 2, start, callback);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, signal, ch, start, callback);
+
             const auto before = minorFaultsOfThisThread();
             const auto ns = nanosecondsOf ([&] { rig.processor->processBlock (block, midi); });
             rig.playHead.advance (callback, rate);

@@ -1,5 +1,6 @@
 #include "engine/TarnwickAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -164,12 +165,17 @@ void TarnwickAudioProcessor::resizeBlockBuffers()
 
     if (blockLength > blockCapacity)
     {
-        // Memory is allocated only for a length longer than every one held before. When it cannot
-        // be had, the length is refused like an unusable one: the buffers keep their length.
+        // Memory is allocated only for a length longer than the memory holds, and then for a
+        // quarter more (up to the ceiling), so that a tempo that keeps slowing down allocates once
+        // in a while rather than at every step of 6 samples. When no memory can be had for the
+        // length itself, it is refused like an unusable one: the buffers keep their length.
         if (unobtainableLength > 0 && blockLength >= unobtainableLength)
             return;
 
-        if (! growBlockMemory (blockLength))
+        const auto withHeadroom = (juce::int32) std::min ((juce::int64) maximumBlockLength,
+                                                          (juce::int64) blockLength + blockLength / 4);
+
+        if (! growBlockMemory (withHeadroom) && ! growBlockMemory (blockLength))
         {
             unobtainableLength = blockLength;
             return;

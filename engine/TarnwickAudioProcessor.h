@@ -85,7 +85,7 @@ public:
     juce::int32 blockLength = 0;
     juce::int32 allocatedBlockLength = 0;
     /** The longest block length that the engine's memory holds: lengths up to it reallocate
-        without allocating. */
+        without allocating. Grows to a quarter more than the length that needed it. */
     juce::int32 blockCapacity = 0;
     /** The shortest length whose memory could not be obtained, or 0: longer lengths are refused
         without a new attempt until the next prepareToPlay. */

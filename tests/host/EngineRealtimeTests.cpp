@@ -98,11 +98,11 @@ TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthLongerThan
     auto signal = makeNoise (512, 0.5f, 4);
     double bpm = 120.0;
 
-    /** Processes callbacks while the tempo moves by a step per callback; returns the most
-        allocations that one callback made. */
+    /** Processes callbacks while the tempo moves by a step per callback; returns the number of
+        callbacks that allocated. */
     auto ramp = [&] (int callbacks, double step)
     {
-        std::int64_t most = 0;
+        int allocating = 0;
 
         for (int i = 0; i < callbacks; ++i)
         {
@@ -110,19 +110,23 @@ TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthLongerThan
             plugin.playHead.position.setBpm (bpm);
             ScopedAllocationCount count;
             plugin.process (signal);
-            most = std::max (most, count.allocations());
+            allocating += count.allocations() > 0 ? 1 : 0;
             plugin.playHead.position.setPpqPosition (*plugin.playHead.position.getPpqPosition() + 512 / 48000.0 * bpm / 60.0);
         }
 
-        return most;
+        return allocating;
     };
 
     // From prepareToPlay on, at a steady tempo: nothing at all, priming included.
     EXPECT_EQ (ramp (3 * 96000 / 512, 0.0), 0) << "steady tempo";
 
-    EXPECT_GT (ramp (300, -0.001), 0) << "slowing down: longer lengths than ever";
-    EXPECT_EQ (ramp (600, 0.001), 0) << "speeding up: shorter lengths";
-    EXPECT_EQ (ramp (300, -0.001), 0) << "slowing down again, within the longest length";
+    // Slowing down from 120 to 90 bpm (96000 to 128000 samples, a reallocation at every
+    // callback): the memory grows once, where the length passes the quarter that prepareToPlay
+    // allocated beyond 96000, and then holds a quarter more again. Then ramps of 0.001 bpm per
+    // callback within that.
+    EXPECT_EQ (ramp (600, -0.05), 1) << "slowing down: longer lengths than ever";
+    EXPECT_EQ (ramp (1200, 0.001), 0) << "speeding up: shorter lengths";
+    EXPECT_EQ (ramp (1200, -0.001), 0) << "slowing down again, within the longest length";
 
     // A length above 2^21 samples, one of a billion and one beyond 32 bits are refused: nothing
     // is allocated and the buffers keep playing.
