@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 using namespace tarnwick::enginetest;
@@ -45,15 +47,17 @@ double bpmForLength (int length)
 
 struct ReallocationCost
 {
-    double withinCapacityUs = 0.0; // a length the memory already holds
-    double newLongestUs = 0.0;     // a length longer than the memory holds
-    long faultsWithin = 0;
+    double withinCapacityUs = 1.0e30; // the callback that meets a length the memory holds
+    double slowestAfterUs = 1.0e30;   // the slowest callback of the two engine blocks after it
+    long faultsAfter = 0;             // page faults in those callbacks
+    double newLongestUs = 1.0e30;     // the callback that meets a length longer than the memory holds
 };
 
-/** A 512-sample callback in "Half Speed" that meets a new block length, the least of several. */
+/** 512-sample callbacks in "Half Speed" while the block length changes by 6 samples back and
+    forth, each change followed by two engine blocks: the least of the runs. */
 ReallocationCost measureReallocation (int length)
 {
-    ReallocationCost cost { 1.0e30, 1.0e30, 0 };
+    ReallocationCost cost;
 
     for (int run = 0; run < runs; ++run)
     {
@@ -76,9 +80,8 @@ ReallocationCost measureReallocation (int length)
                 signal.copyFrom (ch, 0, input, ch, 0, 512);
 
             rig.playHead.position.setBpm (bpmForLength (newLength));
-            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, 0, 512);
             const auto faults = minorFaultsOfThisThread();
-            const auto ns = nanosecondsOf ([&] { rig.processor->processBlock (block, midi); });
+            const auto ns = nanosecondsOf ([&] { rig.processor->processBlock (signal, midi); });
             rig.playHead.advance (512, rate);
             return std::make_pair (ns, minorFaultsOfThisThread() - faults);
         };
@@ -86,19 +89,30 @@ ReallocationCost measureReallocation (int length)
         for (int i = 0; i < 20; ++i)
             callbackAt (length / 2);
 
-        // A new longest length, then alternating lengths within what is held.
         cost.newLongestUs = std::min (cost.newLongestUs, callbackAt (length).first / 1000.0);
+        const auto blockCallbacks = 2 * length / 512;
 
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < blockCallbacks; ++i)
+            callbackAt (length);
+
+        double slowestAfter = 0.0;
+        long faultsAfter = 0;
+
+        for (int change = 0; change < 4; ++change)
         {
-            const auto next = i % 2 == 0 ? length - 6 : length;
-            const auto [ns, faults] = callbackAt (next);
-            cost.withinCapacityUs = std::min (cost.withinCapacityUs, ns / 1000.0);
-            cost.faultsWithin = std::max (cost.faultsWithin, faults);
+            const auto next = change % 2 == 0 ? length - 6 : length;
+            cost.withinCapacityUs = std::min (cost.withinCapacityUs, callbackAt (next).first / 1000.0);
 
-            for (int j = 0; j < 4; ++j)
-                callbackAt (next);
+            for (int i = 0; i < blockCallbacks; ++i)
+            {
+                const auto [ns, faults] = callbackAt (next);
+                slowestAfter = std::max (slowestAfter, ns / 1000.0);
+                faultsAfter += faults;
+            }
         }
+
+        cost.slowestAfterUs = std::min (cost.slowestAfterUs, slowestAfter);
+        cost.faultsAfter = run == 0 ? faultsAfter / 4 : std::min (cost.faultsAfter, faultsAfter / 4);
     }
 
     return cost;
@@ -186,25 +200,27 @@ void printMemoryTables()
     const auto budget512Us = 512.0 / rate * 1.0e6;
     const auto budget64Us = 64.0 / rate * 1.0e6;
 
-    std::printf ("\nCallback of 512 samples in which the block length changes (Half Speed, 48 kHz)\n\n");
-    std::printf ("| block | within the held length (us) | of budget | page faults | new longest length (us) | of budget |\n");
-    std::printf ("|---:|---:|---:|---:|---:|---:|\n");
+    std::printf ("\nCallbacks of 512 samples while the block length changes by 6 samples (Half Speed, 48 kHz)\n\n");
+    std::printf ("| block | the changing callback (us) | of budget | slowest of the next two blocks (us) | of budget | page faults in them | a length longer than the memory holds (us) | of budget |\n");
+    std::printf ("|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 
     for (const auto length : { 96000, 576000 })
     {
         const auto c = measureReallocation (length);
-        std::printf ("| %d | %.1f | %.1f%% | %ld | %.1f | %.1f%% |\n", length, c.withinCapacityUs,
-                     100.0 * c.withinCapacityUs / budget512Us, c.faultsWithin, c.newLongestUs,
-                     100.0 * c.newLongestUs / budget512Us);
+        std::printf ("| %d | %.1f | %.1f%% | %.1f | %.1f%% | %ld | %.1f | %.1f%% |\n", length, c.withinCapacityUs,
+                     100.0 * c.withinCapacityUs / budget512Us, c.slowestAfterUs, 100.0 * c.slowestAfterUs / budget512Us,
+                     c.faultsAfter, c.newLongestUs, 100.0 * c.newLongestUs / budget512Us);
     }
 
+    // "off" shows the page faults that the callbacks take without the engine's memory.
     std::printf ("\nFresh instance, 64-sample callbacks from its third engine block on (block 576000, 48 kHz)\n\n");
     std::printf ("| mode | mean (us) | slowest (us) | x mean | of budget | page faults in these callbacks |\n");
     std::printf ("|---|---:|---:|---:|---:|---:|\n");
 
     const Mode modes[] = {
-        { "half", false, true, false, false },      { "quarter", false, false, true, false },
-        { "half+blend", false, true, false, true }, { "quarter+blend", false, false, true, true },
+        { "off", false, false, false, false },        { "half", false, true, false, false },
+        { "quarter", false, false, true, false },     { "half+blend", false, true, false, true },
+        { "quarter+blend", false, false, true, true },
     };
 
     for (const auto& mode : modes)
