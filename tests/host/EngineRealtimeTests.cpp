@@ -42,8 +42,8 @@ TEST (EngineRealtime, CounterSeesAnAllocationInsideTheBundle)
     auto signal = makeNoise (3 * 12000, 0.5f, 1);
     plugin->processInBlocks (signal, 512);
 
-    // A new tempo reallocates the block buffers inside the plug-in.
-    plugin->playHead.position.setBpm (100.0);
+    // Half the tempo needs longer block buffers than the plug-in holds: it allocates them.
+    plugin->playHead.position.setBpm (60.0);
     ScopedAllocationCount count;
     plugin->processInBlocks (signal, 512);
     EXPECT_GT (count.allocations(), 0);
