@@ -203,8 +203,8 @@ bool TarnwickAudioProcessor::growBlockMemory (juce::int32 capacity) noexcept
     try
     {
         // Everything is built, and every page of it touched, before anything in use is replaced:
-        // a failure leaves the old buffers as they were.
-        // (setSize sizes the memory as the later setSize calls within the capacity expect it.)
+        // a failure leaves the old buffers as they were. The buffers are sized through setSize,
+        // which reckons the bytes as the later setSize calls that must fit into them do.
         juce::AudioBuffer<float> newA, newB;
 
         for (auto* buffer : { &newA, &newB })

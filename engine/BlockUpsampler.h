@@ -56,9 +56,6 @@ public:
         set again afterwards. */
     void adopt (Storage&& storage) noexcept;
 
-    /** The longest block length the storage holds. */
-    int getCapacity() const noexcept { return capacity; }
-
     /** Takes the stream's two oversamplers and a block length within the capacity; allocates
         nothing. */
     void setLength (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& fourTimes, int blockLength) noexcept;

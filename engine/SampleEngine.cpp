@@ -117,8 +117,9 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
         {
             const auto k = quarter ? 0.001f : 0.002f;
             const auto m = std::min (d, 1.0 - d);
-            // After a refused length the buffers keep their own length, which then sets the slope.
-            const auto slopeLength = isUsableLength (blockLength) ? blockLength : numSamples;
+            // After a refused length (unusable, or its memory could not be had) the buffers keep
+            // their own length, which then sets the slope; an accepted one lies within 5 of it.
+            const auto slopeLength = std::abs ((juce::int64) blockLength - numSamples) <= 5 ? blockLength : numSamples;
             const auto gain = std::min ((double) slopeLength * m * (double) k, 1.0);
 
             output.left = (float) ((double) oversampledBlockA.getSample (0, (int) r) * gain);

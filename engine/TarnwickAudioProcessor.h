@@ -55,6 +55,13 @@ public:
     /** The four switches in button order: "noise", "speedh", "speedq", "speedblend". */
     std::array<juce::AudioParameterBool*, 4> buttonParams {};
 
+    /** The longest block length accepted (2^21 samples); longer ones are refused like lengths of
+        zero or below. */
+    static constexpr juce::int32 maximumBlockLength = 1 << 21;
+
+    /** A length that the buffers can take: positive and not above the ceiling. */
+    static bool isUsableLength (juce::int32 length) noexcept { return length > 0 && length <= maximumBlockLength; }
+
     // Engine state below: written and read by the audio thread, and by prepareToPlay on the
     // host's activation thread before processing starts; unless a comment says otherwise.
     float previousLeft = 0.0f;
@@ -87,16 +94,9 @@ public:
     /** The longest block length that the engine's memory holds: lengths up to it reallocate
         without allocating. Grows to a quarter more than the length that needed it. */
     juce::int32 blockCapacity = 0;
-    /** The shortest length whose memory could not be obtained, or 0: longer lengths are refused
-        without a new attempt until the next prepareToPlay. */
+    /** The shortest length whose memory could not be obtained, or 0: it and longer lengths are
+        refused without a new attempt until the next prepareToPlay. */
     juce::int32 unobtainableLength = 0;
-
-    /** The longest block length accepted (2^21 samples); longer ones are refused like lengths of
-        zero or below. */
-    static constexpr juce::int32 maximumBlockLength = 1 << 21;
-
-    /** A length that the buffers can take: positive and not above the ceiling. */
-    static bool isUsableLength (juce::int32 length) noexcept { return length > 0 && length <= maximumBlockLength; }
     juce::AudioBuffer<float> blockBufferA;
     juce::AudioBuffer<float> blockBufferB;
     juce::dsp::AudioBlock<float> oversampledBlockA;
