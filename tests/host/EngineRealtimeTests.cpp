@@ -85,7 +85,7 @@ TEST (EngineRealtime, NoAllocationNorExtraLockThroughTheBundleAfterPriming)
     }
 }
 
-TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthLongerThanEverBefore)
+TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthBeyondTheHeldMemory)
 {
     // "bar" at 120 bpm, 48 kHz: 96000 samples; a tempo step of 0.001 bpm moves it by 0.8 samples.
     HostedPlugin plugin (48000.0, 512);
@@ -124,9 +124,9 @@ TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthLongerThan
     // callback): the memory grows once, where the length passes the quarter that prepareToPlay
     // allocated beyond 96000, and then holds a quarter more again. Then ramps of 0.001 bpm per
     // callback within that.
-    EXPECT_EQ (ramp (600, -0.05), 1) << "slowing down: longer lengths than ever";
+    EXPECT_EQ (ramp (600, -0.05), 1) << "slowing down: lengths beyond the held memory";
     EXPECT_EQ (ramp (1200, 0.001), 0) << "speeding up: shorter lengths";
-    EXPECT_EQ (ramp (1200, -0.001), 0) << "slowing down again, within the longest length";
+    EXPECT_EQ (ramp (1200, -0.001), 0) << "slowing down again, within the held memory";
 
     // A length above 2^21 samples, one of a billion and one beyond 32 bits are refused: nothing
     // is allocated and the buffers keep playing.
@@ -140,5 +140,5 @@ TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthLongerThan
     }
 
     bpm = 119.9;
-    EXPECT_EQ (ramp (4, 0.0), 0) << "back within the longest length";
+    EXPECT_EQ (ramp (4, 0.0), 0) << "back within the held memory";
 }

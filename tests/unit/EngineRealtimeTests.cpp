@@ -81,7 +81,7 @@ TEST (EngineRealtime, NothingAllocatedFromTheFirstCallbackAfterPreparing)
     }
 }
 
-TEST (EngineRealtime, ALengthWithinTheLongestHeldReallocatesWithoutAllocating)
+TEST (EngineRealtime, ALengthWithinTheHeldMemoryReallocatesWithoutAllocating)
 {
     struct Step
     {
@@ -93,11 +93,11 @@ TEST (EngineRealtime, ALengthWithinTheLongestHeldReallocatesWithoutAllocating)
 
     // At 120 bpm and 48 kHz.
     const Step steps[] = {
-        { 0.5f, 24000, true, "4th: longer than ever" },
+        { 0.5f, 24000, true, "4th: beyond the held memory" },
         { 0.75f, 12000, false, "8th" },
         { 1.0f, 6000, false, "16th" },
         { 0.5f, 24000, false, "4th again" },
-        { 0.25f, 48000, true, "half: longer than ever" },
+        { 0.25f, 48000, true, "half: beyond the held memory (30000)" },
         { 0.75f, 12000, false, "8th again" },
     };
 
