@@ -8,7 +8,10 @@
 // runs taking turns so that both see the same load of the machine; a callback's cost is the least
 // of its runs, which removes the machine's preemptions and keeps the engine's own cost. The
 // slowest callback of any single run is reported beside it.
+//
+// Then the tables of the engine's memory (EngineMemoryBench.cpp); "--memory-only" prints just those.
 #include "EngineBurstReference.h"
+#include "EngineMemoryBench.h"
 #include "EngineTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -224,6 +228,13 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
 
+    // --memory-only: just the tables of reallocating callbacks and fresh instances.
+    if (argc > 1 && std::strcmp (argv[argc - 1], "--memory-only") == 0)
+    {
+        printMemoryTables();
+        return 0;
+    }
+
     for (const auto length : blockLengths)
         for (const auto& mode : benchModes)
             for (const auto size : callbackSizes)
@@ -239,5 +250,6 @@ int main (int argc, char** argv)
     printTable (Engine::burst);
     printTable (Engine::spread);
     printComparison();
+    printMemoryTables();
     return 0;
 }

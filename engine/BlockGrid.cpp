@@ -1,7 +1,9 @@
 #include "engine/TarnwickAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -43,13 +45,18 @@ juce::int32 positionFromPhase (juce::int32 length, double phase)
 void TarnwickAudioProcessor::prepareToPlay (double, int)
 {
     lastPpqPosition = -10000.0;
+    lastBlockBeats = 0.0;
+    unobtainableLength = 0;
     resyncNeeded.store (true, std::memory_order_relaxed);
-    updateBlockLength();
+    updateBlockLength (0);
+
+    // The first callback that plays or records after this counts as a start.
+    lastBlockPlaying = false;
 }
 
-void TarnwickAudioProcessor::prepareBlock (juce::AudioBuffer<float>&, int)
+void TarnwickAudioProcessor::prepareBlock (juce::AudioBuffer<float>&, int numSamples)
 {
-    updateBlockLength();
+    updateBlockLength (numSamples);
 }
 
 double TarnwickAudioProcessor::beatsPerBlockFor (int choiceIndex, int numerator, int denominator)
@@ -80,7 +87,7 @@ float TarnwickAudioProcessor::fadeOffsetSeconds (float normalisedValue)
     return std::exp (lowest + normalisedValue * (highest - lowest));
 }
 
-void TarnwickAudioProcessor::updateBlockLength()
+void TarnwickAudioProcessor::updateBlockLength (int numSamples)
 {
     auto* head = getPlayHead();
 
@@ -126,9 +133,14 @@ void TarnwickAudioProcessor::updateBlockLength()
 
     resizeBlockBuffers();
 
-    const auto jumped = host.playingOrRecording && std::abs (lastPpqPosition - host.ppqPosition) > 0.05;
+    // A jump is measured against where the previous callback leads to, so that a long callback
+    // or a host whose position wobbles by a sample does not count as one. A start of playback or
+    // recording resynchronises too: while stopped the positions ran on freely.
+    const auto expectedPpq = lastPpqPosition + lastBlockBeats;
+    const auto jumped = host.playingOrRecording && std::abs (expectedPpq - host.ppqPosition) > 0.05;
+    const auto started = host.playingOrRecording && ! lastBlockPlaying;
 
-    if (resyncNeeded.load (std::memory_order_relaxed) || jumped)
+    if (resyncNeeded.load (std::memory_order_relaxed) || jumped || started)
     {
         resyncNeeded.store (false, std::memory_order_relaxed);
         writePosition = positionFromPhase (blockLength, writePhase);
@@ -136,28 +148,83 @@ void TarnwickAudioProcessor::updateBlockLength()
     }
 
     lastPpqPosition = host.ppqPosition;
+    lastBlockPlaying = host.playingOrRecording;
+
+    // The processed samples run at the oversampling factor times the rate.
+    const auto beats = (double) numSamples * beatsPerSecond / ((double) oversamplingFactor * sampleRate);
+    lastBlockBeats = std::isfinite (beats) ? beats : 0.0;
 }
 
 void TarnwickAudioProcessor::resizeBlockBuffers()
 {
-    if (blockLength <= 0)
+    if (! isUsableLength (blockLength))
         return;
 
     if (std::abs ((juce::int64) blockLength - (juce::int64) allocatedBlockLength) <= 5)
         return;
 
+    if (blockLength > blockCapacity)
+    {
+        // Memory is allocated only for a length longer than the memory holds, and then for a
+        // quarter more (up to the ceiling), so that a tempo that keeps slowing down allocates once
+        // in a while rather than at every step of 6 samples. When no memory can be had for the
+        // length itself, it is refused like an unusable one: the buffers keep their length.
+        if (unobtainableLength > 0 && blockLength >= unobtainableLength)
+            return;
+
+        const auto withHeadroom = (juce::int32) std::min ((juce::int64) maximumBlockLength,
+                                                          (juce::int64) blockLength + blockLength / 4);
+
+        if (! growBlockMemory (withHeadroom) && ! growBlockMemory (blockLength))
+        {
+            unobtainableLength = blockLength;
+            return;
+        }
+    }
+
     allocatedBlockLength = blockLength;
 
-    blockBufferA.setSize (2, blockLength);
+    // Within the capacity: the buffers take the new length without allocating.
+    blockBufferA.setSize (2, blockLength, false, false, true);
     blockBufferA.clear();
-    blockBufferB.setSize (2, blockLength);
+    blockBufferB.setSize (2, blockLength, false, false, true);
     blockBufferB.clear();
 
-    // The blocks that the streams oversample while recording come with the block buffers.
-    upsamplerA.allocate (*oversampler2xA, *oversampler4xA, blockLength);
-    upsamplerB.allocate (*oversampler2xB, *oversampler4xB, blockLength);
+    upsamplerA.setLength (*oversampler2xA, *oversampler4xA, blockLength);
+    upsamplerB.setLength (*oversampler2xB, *oversampler4xB, blockLength);
 
     streamAPrimed = false;
     streamBPrimed = false;
     resyncNeeded.store (true, std::memory_order_relaxed);
+}
+
+bool TarnwickAudioProcessor::growBlockMemory (juce::int32 capacity) noexcept
+{
+    try
+    {
+        // Everything is built, and every page of it touched, before anything in use is replaced:
+        // a failure leaves the old buffers as they were. The buffers are sized through setSize,
+        // which reckons the bytes as the later setSize calls that must fit into them do.
+        juce::AudioBuffer<float> newA, newB;
+
+        for (auto* buffer : { &newA, &newB })
+        {
+            buffer->setSize (2, capacity);
+            buffer->clear();
+        }
+
+        auto storageA = BlockUpsampler::makeStorage (capacity);
+        auto storageB = BlockUpsampler::makeStorage (capacity);
+
+        blockBufferA = std::move (newA);
+        blockBufferB = std::move (newB);
+        upsamplerA.adopt (std::move (storageA));
+        upsamplerB.adopt (std::move (storageB));
+        blockCapacity = capacity;
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }

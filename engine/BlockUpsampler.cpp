@@ -2,33 +2,73 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-void BlockUpsampler::allocate (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& four, int blockLength)
+BlockUpsampler::BlockUpsampler()
 {
-    length = blockLength;
+    history.setSize (2, historyLength);
+    history.clear();
+    scratch.setSize (2, historyLength);
+    scratch.clear();
+}
+
+BlockUpsampler::Storage BlockUpsampler::makeStorage (int newCapacity)
+{
+    jassert (newCapacity > 0);
+    Storage storage;
+
+    auto make = [newCapacity] (juce::AudioBuffer<float>& block, int factor)
+    {
+        block.setSize (2, newCapacity * factor);
+        // Writing every page now takes the cost of its first touch out of the callbacks.
+        block.clear();
+    };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        make (storage.twice[i], 2);
+        make (storage.fourTimes[i], 4);
+    }
+
+    return storage;
+}
+
+void BlockUpsampler::adopt (Storage&& storage) noexcept
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        twoTimes.blocks[i] = std::move (storage.twice[i]);
+        fourTimes.blocks[i] = std::move (storage.fourTimes[i]);
+    }
+
+    twoTimes.playedIndex = fourTimes.playedIndex = 0;
+    capacity = twoTimes.blocks[0].getNumSamples() / 2;
+    length = 0;
+    fedCount = 0;
+}
+
+void BlockUpsampler::setLength (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& four, int blockLength) noexcept
+{
+    jassert (blockLength > 0 && blockLength <= capacity);
+    length = juce::jlimit (0, capacity, blockLength);
     fedCount = 0;
 
     twoTimes.oversampler = &twice;
     fourTimes.oversampler = &four;
 
-    // Contents are written before they are read: the played block by startSilent or by a swap
-    // after a complete pass, the next block by the pass itself.
-    for (auto* f : { &twoTimes, &fourTimes })
-        for (auto& block : f->blocks)
-            block.setSize (2, blockLength * f->factor);
-
-    history.setSize (2, historyLength);
+    // The blocks' contents are written before they are read (the played block by startSilent or
+    // by a swap after a complete pass, the next block by the pass itself), so they are not
+    // cleared here; only their first length x factor samples are used.
     history.clear();
-    scratch.setSize (2, historyLength);
 }
 
 juce::dsp::AudioBlock<float> BlockUpsampler::startSilent (bool quarter)
 {
     auto& selected = quarter ? fourTimes : twoTimes;
-    selected.played().clear();
+    selected.played().clear (0, length * selected.factor);
     history.clear();
     fedCount = 0;
-    return juce::dsp::AudioBlock<float> (selected.played());
+    return playedBlock (selected);
 }
 
 juce::dsp::AudioBlock<float> BlockUpsampler::startFrom (const juce::AudioBuffer<float>& recorded, bool quarter)
@@ -65,21 +105,26 @@ void BlockUpsampler::feed (const juce::AudioBuffer<float>& recorded, int from, i
     if (to <= from)
         return;
 
-    const auto count = (size_t) (to - from);
-    const juce::dsp::AudioBlock<const float> input (recorded.getArrayOfReadPointers(), 2, (size_t) from, count);
-
-    for (auto* f : { &twoTimes, &fourTimes })
+    // The oversamplers are prepared for maximumFeed samples a call; they run sequentially, so
+    // feeding a range in pieces gives the same samples as one call over all of it.
+    for (auto start = from; start < to; start += maximumFeed)
     {
-        if (selectedOnly && (f == &fourTimes) != quarter)
-            continue;
+        const auto count = std::min (maximumFeed, to - start);
+        const juce::dsp::AudioBlock<const float> input (recorded.getArrayOfReadPointers(), 2, (size_t) start, (size_t) count);
 
-        const auto output = f->oversampler->processSamplesUp (input);
-        auto& next = f->next();
+        for (auto* f : { &twoTimes, &fourTimes })
+        {
+            if (selectedOnly && (f == &fourTimes) != quarter)
+                continue;
 
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::copy (next.getWritePointer (ch, from * f->factor),
-                                               output.getChannelPointer ((size_t) ch),
-                                               (int) count * f->factor);
+            const auto output = f->oversampler->processSamplesUp (input);
+            auto& next = f->next();
+
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::copy (next.getWritePointer (ch, start * f->factor),
+                                                   output.getChannelPointer ((size_t) ch),
+                                                   count * f->factor);
+        }
     }
 }
 
@@ -96,7 +141,7 @@ void BlockUpsampler::rebuildMemoryBefore (const juce::AudioBuffer<float>& record
         std::memcpy (dest + fromHistory, recorded.getReadPointer (ch, index - fromBlock), sizeof (float) * (size_t) fromBlock);
     }
 
-    // The oversamplers take at most one block length per call; their output is not needed.
+    // Pieces of at most one block length (and maximumFeed); their output is not needed.
     for (int start = 0; start < historyLength; start += length)
     {
         const auto count = (size_t) std::min (length, historyLength - start);
@@ -131,5 +176,10 @@ juce::dsp::AudioBlock<float> BlockUpsampler::swapIn (bool quarter)
 {
     auto& selected = quarter ? fourTimes : twoTimes;
     selected.playedIndex = 1 - selected.playedIndex;
-    return juce::dsp::AudioBlock<float> (selected.played());
+    return playedBlock (selected);
+}
+
+juce::dsp::AudioBlock<float> BlockUpsampler::playedBlock (Factor& f)
+{
+    return juce::dsp::AudioBlock<float> (f.played()).getSubBlock (0, (size_t) (length * f.factor));
 }

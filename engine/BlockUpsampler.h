@@ -18,8 +18,12 @@
     sample by running the preceding input through them again; their filters are finite, so the
     memory afterwards is the same as if they had run over the whole input.
 
-    Audio thread only. Memory is allocated only by allocate(), which the engine calls together with
-    the reallocation of the block buffers.
+    The oversamplers never take more than maximumFeed input samples in one call, so they are
+    prepared once, for that many, whatever the block length. The collected blocks are held at a
+    capacity: the longest block length so far. Within it a new length allocates nothing; a longer
+    one needs new storage, which is built (every page touched) before it replaces the old one.
+
+    Audio thread only, apart from construction and makeStorage, which may run on any thread.
 */
 class BlockUpsampler
 {
@@ -31,10 +35,30 @@ public:
         4x chain (its two half-band stages). */
     static constexpr int historyLength = 256;
 
-    BlockUpsampler() = default;
+    /** The most input samples handed to an oversampler in one call: what they are prepared for. */
+    static constexpr int maximumFeed = historyLength;
 
-    /** Takes the stream's two oversamplers and allocates the collected blocks for a block length. */
-    void allocate (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& fourTimes, int blockLength);
+    /** The collected blocks for one capacity: two per factor, 2 channels of capacity x factor
+        samples each. */
+    struct Storage
+    {
+        juce::AudioBuffer<float> twice[2], fourTimes[2];
+    };
+
+    /** Allocates the collected blocks for a capacity and touches every page of them, so that no
+        callback meets a fresh page later. Throws std::bad_alloc when the memory is not there. */
+    static Storage makeStorage (int capacity);
+
+    /** Allocates the filter-memory buffers (a few kilobytes, whatever the block length). */
+    BlockUpsampler();
+
+    /** Takes new storage in place of the current one; allocates nothing. The block length must be
+        set again afterwards. */
+    void adopt (Storage&& storage) noexcept;
+
+    /** Takes the stream's two oversamplers and a block length within the capacity; allocates
+        nothing. */
+    void setLength (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& fourTimes, int blockLength) noexcept;
 
     /** After the oversamplers were primed for a silent block: plays silence and starts collecting
         the next block from the beginning. */
@@ -69,10 +93,12 @@ private:
     void rebuildMemoryBefore (const juce::AudioBuffer<float>& recorded, int index);
     void keepHistory (const juce::AudioBuffer<float>& recorded);
     juce::dsp::AudioBlock<float> swapIn (bool quarter);
+    juce::dsp::AudioBlock<float> playedBlock (Factor& f);
 
     Factor twoTimes { 2 }, fourTimes { 4 };
     juce::AudioBuffer<float> history; // the input that preceded index 0 of the block being collected
     juce::AudioBuffer<float> scratch; // the input that rebuilds the filter memory
+    int capacity = 0;
     int length = 0;
     int fedCount = 0;
 

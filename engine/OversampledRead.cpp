@@ -16,8 +16,11 @@ juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& bl
     {
         const auto k = quarter ? 0.001f : 0.002f;
         const auto m = std::min (d, 1.0 - d);
-        // After a refused length the buffers keep their own length, which then sets the slope.
-        const auto slopeLength = read.blockLength > 0 ? read.blockLength : (juce::int32) read.blockSamples;
+        // After a refused length (unusable, or its memory could not be had) the buffers keep
+        // their own length, which then sets the slope; an accepted one lies within 5 of it.
+        const auto slopeLength = std::abs ((juce::int64) read.blockLength - (juce::int64) read.blockSamples) <= 5
+                                     ? (juce::int64) read.blockLength
+                                     : (juce::int64) read.blockSamples;
         const auto gain = std::min ((double) slopeLength * m * (double) k, 1.0);
 
         output.left = (float) ((double) blockA.getSample (0, (int) r) * gain);

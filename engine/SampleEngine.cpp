@@ -53,11 +53,10 @@ void TarnwickAudioProcessor::startBlock (juce::dsp::Oversampling<float>& twice,
         return;
     }
 
-    const auto length = (size_t) recorded.getNumSamples();
+    // The oversamplers were prepared once, for the few samples that each call hands them (their
+    // memory does not depend on the block length); priming only clears their filter memory.
     twice.reset();
     fourTimes.reset();
-    twice.initProcessing (length);
-    fourTimes.initProcessing (length);
 
     // Stream A primes on its cleared buffer, which oversamples to silence. Stream B primes half
     // a block later on a buffer that already holds audio: that block is oversampled at once.

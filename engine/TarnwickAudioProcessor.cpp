@@ -53,6 +53,11 @@ TarnwickAudioProcessor::TarnwickAudioProcessor()
     oversampler2xB = makeEngineOversampler (1);
     oversampler4xA = makeEngineOversampler (2);
     oversampler4xB = makeEngineOversampler (2);
+
+    // The oversamplers never take more than maximumFeed samples in one call, whatever the block
+    // length, so their memory is allocated here once and never again.
+    for (auto* o : { oversampler2xA.get(), oversampler2xB.get(), oversampler4xA.get(), oversampler4xB.get() })
+        o->initProcessing ((size_t) BlockUpsampler::maximumFeed);
 }
 
 TarnwickAudioProcessor::~TarnwickAudioProcessor()

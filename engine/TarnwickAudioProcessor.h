@@ -55,6 +55,13 @@ public:
     /** The four switches in button order: "noise", "speedh", "speedq", "speedblend". */
     std::array<juce::AudioParameterBool*, 4> buttonParams {};
 
+    /** The longest block length accepted (2^21 samples); longer ones are refused like lengths of
+        zero or below. */
+    static constexpr juce::int32 maximumBlockLength = 1 << 21;
+
+    /** A length that the buffers can take: positive and not above the ceiling. */
+    static bool isUsableLength (juce::int32 length) noexcept { return length > 0 && length <= maximumBlockLength; }
+
     // Engine state below: written and read by the audio thread, and by prepareToPlay on the
     // host's activation thread before processing starts; unless a comment says otherwise.
     float previousLeft = 0.0f;
@@ -75,10 +82,21 @@ public:
     double writePhase = 0.0;
     double readPhase = 0.0;
     double lastPpqPosition = -10000.0;
+    /** Quarter notes that the callback of the last update covers (its processed sample count at
+        that update's tempo and rate): the next callback is expected at lastPpqPosition plus this. */
+    double lastBlockBeats = 0.0;
+    /** The callback of the last update played or recorded; false after prepareToPlay. */
+    bool lastBlockPlaying = false;
     bool streamAPrimed = false;
     bool streamBPrimed = false;
     juce::int32 blockLength = 0;
     juce::int32 allocatedBlockLength = 0;
+    /** The longest block length that the engine's memory holds: lengths up to it reallocate
+        without allocating. Grows to a quarter more than the length that needed it. */
+    juce::int32 blockCapacity = 0;
+    /** The shortest length whose memory could not be obtained, or 0: it and longer lengths are
+        refused without a new attempt until the next prepareToPlay. */
+    juce::int32 unobtainableLength = 0;
     juce::AudioBuffer<float> blockBufferA;
     juce::AudioBuffer<float> blockBufferB;
     juce::dsp::AudioBlock<float> oversampledBlockA;
@@ -96,8 +114,9 @@ protected:
     juce::StereoSample readStreams (juce::uint32 r, juce::uint32 n);
 
 private:
-    void updateBlockLength();
+    void updateBlockLength (int numSamples);
     void resizeBlockBuffers();
+    bool growBlockMemory (juce::int32 capacity) noexcept;
     juce::StereoSample processSlowedSample (juce::StereoSample input);
 
     /** Beats (quarter notes) per block for a "Block Size" choice index and a time signature. */

@@ -1,7 +1,8 @@
 #pragma once
 
-// Counts the heap allocations and the mutex locks of one thread, by interposing the C allocator
-// and the POSIX mutex and read-write lock calls. Every allocation of the process goes through
+// Counts the heap allocations and the mutex locks of one thread, and can make its large
+// allocations fail, by interposing the C allocator and the POSIX mutex and read-write lock
+// calls. Every allocation of the process goes through
 // these definitions, including those of the standard library's operator new and those of shared
 // libraries loaded later (a plug-in bundle among them), because the executable's symbols come
 // first in the dynamic linker's search order.
@@ -42,6 +43,10 @@ struct AllocationCounter
     static inline thread_local bool counting = false;
     static inline thread_local std::int64_t count = 0;
     static inline thread_local std::int64_t locks = 0;
+    /** Allocations of at least this many bytes on this thread fail (return null); 0: none fail. */
+    static inline thread_local std::size_t failFromBytes = 0;
+
+    static bool refuses (std::size_t size) noexcept { return failFromBytes != 0 && size >= failFromBytes; }
 
     static void note() noexcept
     {
@@ -72,6 +77,13 @@ struct ScopedAllocationCount
     std::int64_t locks() const noexcept { return AllocationCounter::locks; }
 };
 
+/** Makes the calling thread's allocations of at least a number of bytes fail while it lives. */
+struct ScopedAllocationFailure
+{
+    explicit ScopedAllocationFailure (std::size_t fromBytes) noexcept { AllocationCounter::failFromBytes = fromBytes; }
+    ~ScopedAllocationFailure() noexcept { AllocationCounter::failFromBytes = 0; }
+};
+
 } // namespace tarnwick::testing
 
 extern "C"
@@ -79,37 +91,57 @@ extern "C"
 void* malloc (size_t size) noexcept
 {
     tarnwick::testing::AllocationCounter::note();
+
+    if (tarnwick::testing::AllocationCounter::refuses (size))
+        return nullptr;
+
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size) noexcept
 {
     tarnwick::testing::AllocationCounter::note();
+
+    if (tarnwick::testing::AllocationCounter::refuses (count * size))
+        return nullptr;
+
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* pointer, size_t size) noexcept
 {
     tarnwick::testing::AllocationCounter::note();
+
+    if (tarnwick::testing::AllocationCounter::refuses (size))
+        return nullptr;
+
     return __libc_realloc (pointer, size);
 }
 
 void* memalign (size_t alignment, size_t size) noexcept
 {
     tarnwick::testing::AllocationCounter::note();
+
+    if (tarnwick::testing::AllocationCounter::refuses (size))
+        return nullptr;
+
     return __libc_memalign (alignment, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size) noexcept
 {
     tarnwick::testing::AllocationCounter::note();
+
+    if (tarnwick::testing::AllocationCounter::refuses (size))
+        return nullptr;
+
     return __libc_memalign (alignment, size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size) noexcept
 {
     tarnwick::testing::AllocationCounter::note();
-    auto* p = __libc_memalign (alignment, size);
+    auto* p = tarnwick::testing::AllocationCounter::refuses (size) ? nullptr : __libc_memalign (alignment, size);
 
     if (p == nullptr)
         return 12; // ENOMEM

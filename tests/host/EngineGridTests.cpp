@@ -138,18 +138,19 @@ TEST (EngineGrid, HysteresisKeepsFiveSamplesAndReallocatesSix)
     }
 }
 
-TEST (EngineGrid, PositionStepOfMoreThanAFiftiethOfABeatResynchronises)
+TEST (EngineGrid, PositionStepOfMoreThanAFiftiethOfABeatPastTheExpectedOneResynchronises)
 {
-    // Blocks of 64 samples last 1/375 beat at 120 bpm; at block 100 the host position steps by
-    // exactly 0.05 beats, by slightly more, or by the blocks' own duration.
+    // Blocks of 64 samples last 1/375 beat at 120 bpm; at block 100 the host position lies where
+    // block 99 leads, or a little less or a little more than 0.05 beats past it.
     constexpr int smallBlock = 64;
     const auto blockBeats = 64.0 / 48000.0 * 2.0;
+    const auto expected = 0.05 + blockBeats;
 
     auto run = [&] (double jumpTo)
     {
         HostedPlugin plugin (48000.0, smallBlock);
         plugin.setParameter ("Half Speed", 1.0f);
-        plugin.playHead.position = TestPlayHead::makePosition (120.0, 4, 4, 0.05 - 100 * blockBeats, true);
+        plugin.playHead.position = TestPlayHead::makePosition (120.0, 4, 4, 0.05 - 99 * blockBeats, true);
         deliverParametersAndPrepare (plugin, 48000.0, smallBlock);
 
         auto signal = makeOffsetSignal (64 * 800);
@@ -157,9 +158,7 @@ TEST (EngineGrid, PositionStepOfMoreThanAFiftiethOfABeatResynchronises)
 
         for (int b = 0; b < numBlocks; ++b)
         {
-            if (b == 99)
-                plugin.playHead.position.setPpqPosition (0.05);
-            else if (b == 100)
+            if (b == 100)
                 plugin.playHead.position.setPpqPosition (jumpTo);
 
             juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, b * smallBlock, smallBlock);
@@ -170,18 +169,18 @@ TEST (EngineGrid, PositionStepOfMoreThanAFiftiethOfABeatResynchronises)
         return signal;
     };
 
-    const auto steady = run (0.05 + blockBeats);
-    const auto exactStep = run (0.1); // 0.1 - 0.05 is exactly 0.05 in double precision
-    const auto largerStep = run (0.1000001);
+    const auto steady = run (expected);
+    const auto smallerStep = run (expected + 0.049);
+    const auto largerStep = run (expected + 0.051);
 
-    int differencesExact = 0, differencesLarger = 0;
+    int differencesSmaller = 0, differencesLarger = 0;
 
     for (int i = 0; i < steady.getNumSamples(); ++i)
     {
-        differencesExact += steady.getSample (0, i) != exactStep.getSample (0, i) ? 1 : 0;
+        differencesSmaller += steady.getSample (0, i) != smallerStep.getSample (0, i) ? 1 : 0;
         differencesLarger += steady.getSample (0, i) != largerStep.getSample (0, i) ? 1 : 0;
     }
 
-    EXPECT_EQ (differencesExact, 0);
+    EXPECT_EQ (differencesSmaller, 0);
     EXPECT_GT (differencesLarger, 0);
 }

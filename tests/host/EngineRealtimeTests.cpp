@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tarnwick::testing;
 
 namespace
@@ -34,8 +36,8 @@ TEST (EngineRealtime, CounterSeesAnAllocationInsideTheBundle)
     auto signal = makeNoise (3 * 12000, 0.5f, 1);
     plugin->processInBlocks (signal, 512);
 
-    // A new tempo reallocates the block buffers inside the plug-in.
-    plugin->playHead.position.setBpm (100.0);
+    // Half the tempo needs longer block buffers than the plug-in holds: it allocates them.
+    plugin->playHead.position.setBpm (60.0);
     ScopedAllocationCount count;
     plugin->processInBlocks (signal, 512);
     EXPECT_GT (count.allocations(), 0);
@@ -69,4 +71,62 @@ TEST (EngineRealtime, NoAllocationNorExtraLockThroughTheBundleAfterPriming)
 
         EXPECT_EQ (count.locks(), locksWhenOff);
     }
+}
+
+TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthBeyondTheHeldMemory)
+{
+    // "bar" at 120 bpm, 48 kHz: 96000 samples; a tempo step of 0.001 bpm moves it by 0.8 samples.
+    HostedPlugin plugin (48000.0, 512);
+    ASSERT_TRUE (plugin.isLoaded());
+    plugin.setParameter ("Half Speed", 1.0f);
+    plugin.setParameter ("Block Size", 0.0f);
+    plugin.playHead.position = TestPlayHead::makePosition (120.0, 4, 4, 0.0, true);
+    deliverParametersAndPrepare (plugin, 48000.0, 512);
+
+    auto signal = makeNoise (512, 0.5f, 4);
+    double bpm = 120.0;
+
+    /** Processes callbacks while the tempo moves by a step per callback; returns the number of
+        callbacks that allocated. */
+    auto ramp = [&] (int callbacks, double step)
+    {
+        int allocating = 0;
+
+        for (int i = 0; i < callbacks; ++i)
+        {
+            bpm += step;
+            plugin.playHead.position.setBpm (bpm);
+            ScopedAllocationCount count;
+            plugin.process (signal);
+            allocating += count.allocations() > 0 ? 1 : 0;
+            plugin.playHead.position.setPpqPosition (*plugin.playHead.position.getPpqPosition() + 512 / 48000.0 * bpm / 60.0);
+        }
+
+        return allocating;
+    };
+
+    // From prepareToPlay on, at a steady tempo: nothing at all, priming included.
+    EXPECT_EQ (ramp (3 * 96000 / 512, 0.0), 0) << "steady tempo";
+
+    // Slowing down from 120 to 90 bpm (96000 to 128000 samples, a reallocation at every
+    // callback): the memory grows once, where the length passes the quarter that prepareToPlay
+    // allocated beyond 96000, and then holds a quarter more again. Then ramps of 0.001 bpm per
+    // callback within that.
+    EXPECT_EQ (ramp (600, -0.05), 1) << "slowing down: lengths beyond the held memory";
+    EXPECT_EQ (ramp (1200, 0.001), 0) << "speeding up: shorter lengths";
+    EXPECT_EQ (ramp (1200, -0.001), 0) << "slowing down again, within the held memory";
+
+    // A length above 2^21 samples, one of a billion and one beyond 32 bits are refused: nothing
+    // is allocated and the buffers keep playing.
+    for (const auto refused : { 11520000.0 / 2097153.5, 0.01, 0.001 })
+    {
+        SCOPED_TRACE (refused);
+        bpm = refused;
+        plugin.playHead.position.setBpm (bpm);
+        EXPECT_EQ (ramp (4, 0.0), 0);
+        EXPECT_TRUE (allFinite (signal, 0, 512));
+    }
+
+    bpm = 119.9;
+    EXPECT_EQ (ramp (4, 0.0), 0) << "back within the held memory";
 }

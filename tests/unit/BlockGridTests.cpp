@@ -9,11 +9,12 @@ using tarnwick::enginetest::UnitPlayHead;
 
 namespace
 {
-/** Runs one block-grid update the way the block loop does, without processing any sample. */
-void runUpdate (TarnwickAudioProcessor& p)
+/** Runs one block-grid update the way the block loop does for a callback of numSamples, without
+    processing any sample. */
+void runUpdate (TarnwickAudioProcessor& p, int numSamples = 0)
 {
     juce::AudioBuffer<float> empty (2, 0);
-    p.prepareBlock (empty, 0);
+    p.prepareBlock (empty, numSamples);
 }
 
 struct LengthCase
@@ -241,7 +242,7 @@ TEST (BlockGrid, PhaseFromPositionAndFadeOffset)
     }
 }
 
-TEST (BlockGrid, ResyncOnRequestOrOnPositionStepWhilePlaying)
+TEST (BlockGrid, ResyncOnRequestStartOrJumpFromWhereThePreviousCallbackLeads)
 {
     struct Step
     {
@@ -251,21 +252,30 @@ TEST (BlockGrid, ResyncOnRequestOrOnPositionStepWhilePlaying)
         const char* label;
     };
 
-    // Positions whose differences are exact in double precision.
+    // Every callback has 3000 samples: 0.125 beats at 120 bpm and 48 kHz, more than the 0.05-beat
+    // threshold. Positions whose differences from the expected one are exact in double precision.
     const Step steps[] = {
-        { 0.0, true, false, false, true, "first block after preparing counts as a jump" },
-        { 0.05, true, false, false, false, "a step of exactly 0.05 beats" },
-        { 0.1, true, false, false, false, "another step of exactly 0.05" },
-        { 0.2, true, false, false, true, "a step of 0.1 beats" },
-        { 0.40000001, false, false, false, false, "stopped: no jump" },
-        { 0.8, false, true, false, true, "recording alone counts" },
-        { 0.8, false, false, true, true, "a request" },
-        { 0.8, false, false, false, false, "nothing" },
+        { 0.0, true, false, false, true, "first playing callback after preparing, at the prepared position" },
+        { 0.075, true, false, false, false, "exactly 0.05 behind the expected 0.125" },
+        { 0.2, true, false, false, false, "where the previous callback leads: longer than 0.05, no jump" },
+        { -0.075, true, false, false, true, "loop back" },
+        { 0.1, true, false, false, false, "exactly 0.05 past the expected 0.05" },
+        { 0.2750001, true, false, false, true, "slightly more than 0.05 past the expected 0.225" },
+        { 0.35, true, false, false, true, "slightly more than 0.05 behind the expected 0.4000001" },
+        { 0.475, true, false, false, false, "playing on" },
+        { 3.0, false, false, false, false, "stopped: no jump however far" },
+        { 3.125, true, false, false, true, "playing after stopped, where the stopped callback leads" },
+        { 3.25, false, true, false, false, "recording on after playing" },
+        { 3.375, false, false, false, false, "stopped" },
+        { 3.5, false, true, false, true, "recording after stopped counts as a start" },
+        { 3.625, false, true, true, true, "a request" },
+        { 3.75, false, false, false, false, "nothing" },
     };
 
     ProcessorRig rig (48000.0);
     auto& p = *rig.processor;
-    p.lastPpqPosition = -10000.0;
+    rig.playHead.position = UnitPlayHead::makePosition (120.0, 4, 4, 0.0, true);
+    rig.prepare();
 
     for (const auto& s : steps)
     {
@@ -274,12 +284,44 @@ TEST (BlockGrid, ResyncOnRequestOrOnPositionStepWhilePlaying)
         rig.playHead.position.setIsRecording (s.recording);
         p.resyncNeeded.store (s.request);
         p.writePosition = p.readPosition = 99999;
-        runUpdate (p);
+        runUpdate (p, 3000);
 
         const auto expected = s.expectResync ? (juce::int32) (12000 * p.writePhase) : 99999;
         EXPECT_EQ (p.writePosition, expected);
         EXPECT_EQ (p.readPosition, expected);
         EXPECT_EQ (p.lastPpqPosition, s.ppq);
         EXPECT_FALSE (p.resyncNeeded.load());
+    }
+}
+
+TEST (BlockGrid, LengthsAboveTheCeilingAreRefused)
+{
+    struct Case
+    {
+        double bpm;
+        juce::int32 expectedLength;
+        const char* label;
+    };
+
+    // "bar" at 48 kHz: 11520000 / bpm samples.
+    const Case cases[] = {
+        { 11520000.0 / 2097152.5, 2097152, "2^21 is the longest length" },
+        { 11520000.0 / 2097153.5, 2097153, "one sample above 2^21" },
+        { 0.01, 1152000000, "0.01 bpm" },
+        { 0.001, std::numeric_limits<juce::int32>::min(), "0.001 bpm: beyond 32 bits" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ProcessorRig rig (48000.0);
+        rig.processor->blockSizeParam->setValueNotifyingHost (0.0f);
+        rig.playHead.position.setBpm (c.bpm);
+        runUpdate (*rig.processor, 512);
+
+        const auto accepted = c.expectedLength <= TarnwickAudioProcessor::maximumBlockLength && c.expectedLength > 0;
+        EXPECT_EQ (rig.processor->blockLength, c.expectedLength);
+        EXPECT_EQ (rig.processor->blockBufferA.getNumSamples(), accepted ? c.expectedLength : 12000);
+        EXPECT_EQ (rig.processor->allocatedBlockLength, accepted ? c.expectedLength : 12000);
     }
 }
