@@ -9,7 +9,9 @@
 // of its runs, which removes the machine's preemptions and keeps the engine's own cost. The
 // slowest callback of any single run is reported beside it.
 //
-// Then the tables of the engine's memory (EngineMemoryBench.cpp); "--memory-only" prints just those.
+// Then the tables of the engine's memory (EngineMemoryBench.cpp; "--memory-only" prints just
+// those) and of what users do on a fresh instance (EngineActionsBench.cpp; "--actions-only").
+#include "EngineActionsBench.h"
 #include "EngineBurstReference.h"
 #include "EngineMemoryBench.h"
 #include "EngineTestSupport.h"
@@ -235,6 +237,13 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    // --actions-only: just the tables of user actions and of prepareToPlay's reservation.
+    if (argc > 1 && std::strcmp (argv[argc - 1], "--actions-only") == 0)
+    {
+        printUserActionTables();
+        return 0;
+    }
+
     for (const auto length : blockLengths)
         for (const auto& mode : benchModes)
             for (const auto size : callbackSizes)
@@ -251,5 +260,6 @@ int main (int argc, char** argv)
     printTable (Engine::spread);
     printComparison();
     printMemoryTables();
+    printUserActionTables();
     return 0;
 }

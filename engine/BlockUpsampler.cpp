@@ -45,6 +45,8 @@ void BlockUpsampler::adopt (Storage&& storage) noexcept
     capacity = twoTimes.blocks[0].getNumSamples() / 2;
     length = 0;
     fedCount = 0;
+    silent = false;
+    collecting = false;
 }
 
 void BlockUpsampler::setLength (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& four, int blockLength) noexcept
@@ -52,28 +54,86 @@ void BlockUpsampler::setLength (juce::dsp::Oversampling<float>& twice, juce::dsp
     jassert (blockLength > 0 && blockLength <= capacity);
     length = juce::jlimit (0, capacity, blockLength);
     fedCount = 0;
+    silent = false;
+    collecting = false;
 
     twoTimes.oversampler = &twice;
     fourTimes.oversampler = &four;
 
-    // The blocks' contents are written before they are read (the played block by startSilent or
-    // by a swap after a complete pass, the next block by the pass itself), so they are not
-    // cleared here; only their first length x factor samples are used.
+    // The blocks' contents are written before they are read (the played block by a swap after a
+    // complete pass, the next block by the pass itself; a silent played block is not read), so
+    // they are not cleared here; only their first length x factor samples are used.
     history.clear();
 }
 
 juce::dsp::AudioBlock<float> BlockUpsampler::startSilent (bool quarter)
 {
-    auto& selected = quarter ? fourTimes : twoTimes;
-    selected.played().clear (0, length * selected.factor);
+    // Writing a whole block of zeros here would make this one callback pay for it; the readers
+    // take the block as silence instead.
     history.clear();
     fedCount = 0;
-    return playedBlock (selected);
+    collecting = false;
+    silent = true;
+    return playedBlock (quarter ? fourTimes : twoTimes);
+}
+
+void BlockUpsampler::startAfterSilence (int silentLength) noexcept
+{
+    jassert (silentLength >= 0 && silentLength < length);
+    history.clear();
+    silentCount = juce::jlimit (0, length, silentLength);
+    zeroedCount = 0;
+    fedCount = silentCount;
+    collecting = true;
+}
+
+void BlockUpsampler::collected (const juce::AudioBuffer<float>& recorded, int index)
+{
+    jassert (collecting && index + 1 > fedCount);
+    const auto finishedCount = index + 1;
+
+    if (finishedCount - fedCount >= chunkSize)
+    {
+        // The silent part is no longer than the recorded part, so zeroing as much of it as is fed
+        // finishes it by the block start.
+        zeroSilentPart (juce::jmin (silentCount, zeroedCount + (finishedCount - fedCount)));
+        feed (recorded, fedCount, finishedCount, false, false);
+        fedCount = finishedCount;
+    }
+}
+
+juce::dsp::AudioBlock<float> BlockUpsampler::finishAfterSilence (const juce::AudioBuffer<float>& recorded, bool quarter)
+{
+    jassert (collecting);
+    zeroSilentPart (silentCount);
+    feed (recorded, fedCount, length, true, quarter);
+
+    // Only the selected factor oversamples this block, as in a single call at the block start.
+    (quarter ? twoTimes : fourTimes).oversampler->reset();
+
+    keepHistory (recorded, silentCount);
+    fedCount = 0;
+    collecting = false;
+    return swapIn (quarter);
+}
+
+void BlockUpsampler::zeroSilentPart (int to)
+{
+    if (to <= zeroedCount)
+        return;
+
+    for (auto* f : { &twoTimes, &fourTimes })
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::clear (f->next().getWritePointer (ch, zeroedCount * f->factor),
+                                                (to - zeroedCount) * f->factor);
+
+    zeroedCount = to;
 }
 
 juce::dsp::AudioBlock<float> BlockUpsampler::startFrom (const juce::AudioBuffer<float>& recorded, bool quarter)
 {
     history.clear();
+    collecting = false;
     feed (recorded, 0, length, true, quarter);
     keepHistory (recorded);
     fedCount = 0;
@@ -153,22 +213,25 @@ void BlockUpsampler::rebuildMemoryBefore (const juce::AudioBuffer<float>& record
     fedCount = index;
 }
 
-void BlockUpsampler::keepHistory (const juce::AudioBuffer<float>& recorded)
+void BlockUpsampler::keepHistory (const juce::AudioBuffer<float>& recorded, int silentLength)
 {
+    // Where the block's samples land in the history; the block's first silentLength samples are
+    // silence, whatever the buffer holds there.
+    const auto taken = juce::jmin (length, historyLength);
+    const auto blockStart = length - taken;
+    const auto historyStart = historyLength - taken;
+    const auto silentTaken = juce::jlimit (0, taken, silentLength - blockStart);
+
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* h = history.getWritePointer (ch);
         const auto* block = recorded.getReadPointer (ch);
 
-        if (length >= historyLength)
-        {
-            std::memcpy (h, block + (length - historyLength), sizeof (float) * (size_t) historyLength);
-        }
-        else
-        {
-            std::memmove (h, h + length, sizeof (float) * (size_t) (historyLength - length));
-            std::memcpy (h + (historyLength - length), block, sizeof (float) * (size_t) length);
-        }
+        if (historyStart > 0)
+            std::memmove (h, h + taken, sizeof (float) * (size_t) historyStart);
+
+        std::memcpy (h + historyStart, block + blockStart, sizeof (float) * (size_t) taken);
+        juce::FloatVectorOperations::clear (h + historyStart, silentTaken);
     }
 }
 
@@ -176,6 +239,7 @@ juce::dsp::AudioBlock<float> BlockUpsampler::swapIn (bool quarter)
 {
     auto& selected = quarter ? fourTimes : twoTimes;
     selected.playedIndex = 1 - selected.playedIndex;
+    silent = false;
     return playedBlock (selected);
 }
 

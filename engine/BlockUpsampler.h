@@ -61,8 +61,37 @@ public:
     void setLength (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& fourTimes, int blockLength) noexcept;
 
     /** After the oversamplers were primed for a silent block: plays silence and starts collecting
-        the next block from the beginning. */
+        the next block from the beginning. The played block's samples are not written: while
+        playsSilence() is true, readers take every sample of it as 0. */
     juce::dsp::AudioBlock<float> startSilent (bool quarter);
+
+    /** True from startSilent until the next block is taken: the played block is silence. */
+    bool playsSilence() const noexcept { return silent; }
+
+    /** After the oversamplers were reset, for a block whose first silentLength samples are silence
+        (cleared, never recorded) and whose rest is recorded from index silentLength on, in index
+        order: starts collecting it while it is recorded, so that its block start has only the
+        remainder to oversample. Silence oversamples to silence and leaves the oversamplers' memory
+        as it was, so the silent part is written into the collected blocks as zeros instead of
+        being fed, a chunk at a time as the recorded part is fed. */
+    void startAfterSilence (int silentLength) noexcept;
+
+    /** True while a block begun with startAfterSilence is being collected. */
+    bool collectsAfterSilence() const noexcept { return collecting; }
+
+    /** Gives up a collection begun with startAfterSilence (the writes left index order). */
+    void stopCollecting() noexcept { collecting = false; }
+
+    /** After the sample at index was written into a block begun with startAfterSilence (the
+        recorded samples arrive in index order, or the collection is stopped): feeds the recorded
+        samples and zeros as much of the silent part once a chunk has gathered. */
+    void collected (const juce::AudioBuffer<float>& recorded, int index);
+
+    /** At the block start of a block begun with startAfterSilence: finishes it with the factor that
+        "Quarter Speed" selects, as if the whole block had been oversampled in one call by that
+        factor's oversampler from its reset state; the other factor's oversampler is reset, as if
+        it had not run. */
+    juce::dsp::AudioBlock<float> finishAfterSilence (const juce::AudioBuffer<float>& recorded, bool quarter);
 
     /** After the oversamplers were primed for a block that already holds audio: oversamples it
         with the selected factor at once and starts collecting the next block. */
@@ -91,7 +120,8 @@ private:
 
     void feed (const juce::AudioBuffer<float>& recorded, int from, int to, bool selectedOnly, bool quarter);
     void rebuildMemoryBefore (const juce::AudioBuffer<float>& recorded, int index);
-    void keepHistory (const juce::AudioBuffer<float>& recorded);
+    void keepHistory (const juce::AudioBuffer<float>& recorded, int silentLength = 0);
+    void zeroSilentPart (int to);
     juce::dsp::AudioBlock<float> swapIn (bool quarter);
     juce::dsp::AudioBlock<float> playedBlock (Factor& f);
 
@@ -101,6 +131,10 @@ private:
     int capacity = 0;
     int length = 0;
     int fedCount = 0;
+    bool silent = false;      // the played block is silence (startSilent)
+    bool collecting = false;  // a block begun with startAfterSilence is being collected
+    int silentCount = 0;      // its silent part's length
+    int zeroedCount = 0;      // how much of the silent part the collected blocks hold as zeros
 
     JUCE_DECLARE_NON_COPYABLE (BlockUpsampler)
 };

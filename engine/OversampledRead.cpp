@@ -23,8 +23,10 @@ juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& bl
                                      : (juce::int64) read.blockSamples;
         const auto gain = std::min ((double) slopeLength * m * (double) k, 1.0);
 
-        output.left = (float) ((double) blockA.getSample (0, (int) r) * gain);
-        output.right = (float) ((double) blockA.getSample (1, (int) r) * gain);
+        const auto left = read.streamASilent ? 0.0f : blockA.getSample (0, (int) r);
+        const auto right = read.streamASilent ? 0.0f : blockA.getSample (1, (int) r);
+        output.left = (float) ((double) left * gain);
+        output.right = (float) ((double) right * gain);
         return output;
     }
 
@@ -41,7 +43,7 @@ juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& bl
 
         if (! quarter)
         {
-            const auto taps = a[r] + a[(r + sizeA / 2) % sizeA];
+            const auto taps = read.streamASilent ? 0.0f : a[r] + a[(r + sizeA / 2) % sizeA];
             out = (double) taps * (double) (gainA * 0.707f);
 
             if (read.streamBPrimed)
@@ -55,7 +57,8 @@ juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& bl
         else
         {
             const auto stepA = sizeA / 4;
-            const auto taps = a[r] + a[(r + stepA) % sizeA] + a[(r + 2 * stepA) % sizeA] + a[(r + 3 * stepA) % sizeA];
+            const auto taps = read.streamASilent ? 0.0f
+                                                 : a[r] + a[(r + stepA) % sizeA] + a[(r + 2 * stepA) % sizeA] + a[(r + 3 * stepA) % sizeA];
             out = (double) taps * (double) (gainA * 0.5f);
 
             if (read.streamBPrimed)

@@ -14,6 +14,7 @@ struct OversampledRead
     bool quarter = false;        // "Quarter Speed": the fade constant and the tap pattern
     bool blend = false;          // "Blend": both streams' taps instead of stream A's faded sample
     bool streamBPrimed = false;  // whether stream B's block may be read
+    bool streamASilent = false;  // stream A's block is silence: its samples read as 0, unread
 };
 
 /** The slowed playback's output at one sample, read from the oversampled blocks of streams A and

@@ -36,32 +36,55 @@ juce::StereoSample TarnwickAudioProcessor::processStereoSample (juce::StereoSamp
     return input;
 }
 
-void TarnwickAudioProcessor::startBlock (juce::dsp::Oversampling<float>& twice,
-                                         juce::dsp::Oversampling<float>& fourTimes,
-                                         BlockUpsampler& upsampler,
-                                         const juce::AudioBuffer<float>& recorded,
-                                         juce::dsp::AudioBlock<float>& oversampled,
-                                         bool& primed,
-                                         bool silent)
+void TarnwickAudioProcessor::startBlockA()
 {
     const bool quarter = quarterSpeedParam->get();
 
-    if (primed)
+    if (streamAPrimed)
     {
         // The block was oversampled while it was recorded; only its last samples remain.
-        oversampled = upsampler.finishBlock (recorded, quarter);
+        oversampledBlockA = upsamplerA.finishBlock (blockBufferA, quarter);
         return;
     }
 
     // The oversamplers were prepared once, for the few samples that each call hands them (their
     // memory does not depend on the block length); priming only clears their filter memory.
-    twice.reset();
-    fourTimes.reset();
+    // Stream A primes on its cleared buffer, which oversamples to silence.
+    oversampler2xA->reset();
+    oversampler4xA->reset();
+    oversampledBlockA = upsamplerA.startSilent (quarter);
+    streamAPrimed = true;
 
-    // Stream A primes on its cleared buffer, which oversamples to silence. Stream B primes half
-    // a block later on a buffer that already holds audio: that block is oversampled at once.
-    oversampled = silent ? upsampler.startSilent (quarter) : upsampler.startFrom (recorded, quarter);
-    primed = true;
+    // Stream B primes half a block later, on a buffer that is silent before its half-block point
+    // and records from there on: its oversamplers start now, and its block is collected while it
+    // is recorded.
+    if (! streamBPrimed)
+    {
+        oversampler2xB->reset();
+        oversampler4xB->reset();
+        upsamplerB.startAfterSilence (blockBufferB.getNumSamples() / 2);
+    }
+}
+
+void TarnwickAudioProcessor::startBlockB()
+{
+    const bool quarter = quarterSpeedParam->get();
+
+    if (streamBPrimed)
+        oversampledBlockB = upsamplerB.finishBlock (blockBufferB, quarter);
+    else if (upsamplerB.collectsAfterSilence())
+        oversampledBlockB = upsamplerB.finishAfterSilence (blockBufferB, quarter);
+    else
+    {
+        // The positions moved while the block was being collected: it is oversampled at once,
+        // from a buffer whose samples were cleared where they were not recorded.
+        jassert (clearedPositions == blockBufferB.getNumSamples());
+        oversampler2xB->reset();
+        oversampler4xB->reset();
+        oversampledBlockB = upsamplerB.startFrom (blockBufferB, quarter);
+    }
+
+    streamBPrimed = true;
 }
 
 juce::StereoSample TarnwickAudioProcessor::readStreams (juce::uint32 r, juce::uint32 n)
@@ -74,6 +97,7 @@ juce::StereoSample TarnwickAudioProcessor::readStreams (juce::uint32 r, juce::ui
     read.quarter = quarterSpeedParam->get();
     read.blend = blendParam->get();
     read.streamBPrimed = streamBPrimed;
+    read.streamASilent = upsamplerA.playsSilence();
     blockPhase = read.phase;
 
     return readOversampledBlocks (oversampledBlockA, oversampledBlockB, read);
@@ -94,15 +118,32 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
     writePosition = (juce::int32) p;
     readPosition = (juce::int32) r;
 
+    // A resynchronisation moved the positions since stream A's first block start.
+    if (streamAPrimed && p != (juce::uint32) nextWritePosition)
+    {
+        // The oversampling may now read samples that were neither recorded nor cleared yet since
+        // the new length; and stream B's first block is collected only while its samples arrive
+        // in index order.
+        if (clearedPositions < numSamples)
+            clearBlockBuffersBefore (numSamples);
+
+        upsamplerB.stopCollecting();
+    }
+
     if (p == 0)
-        startBlock (*oversampler2xA, *oversampler4xA, upsamplerA, blockBufferA, oversampledBlockA, streamAPrimed, true);
+        startBlockA();
 
     auto output = input;
 
     if (streamAPrimed)
     {
+        // Everything up to this sample's index reads as cleared or recorded, in both buffers
+        // (with an odd length, stream B's block start reads the sample written just after it).
+        if (p >= (juce::uint32) clearedPositions)
+            clearBlockBuffersBefore ((juce::int32) p + 1);
+
         if (p == half)
-            startBlock (*oversampler2xB, *oversampler4xB, upsamplerB, blockBufferB, oversampledBlockB, streamBPrimed, false);
+            startBlockB();
 
         const auto indexB = (int) ((p + half) % n);
         blockBufferA.setSample (0, (int) p, input.left);
@@ -119,12 +160,17 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
             const auto sinceStartB = (p + n - half) % n;
             upsamplerB.written (blockBufferB, indexB, (int) (n % 2 == 0 ? sinceStartB + 1 : sinceStartB));
         }
+        else if (upsamplerB.collectsAfterSilence())
+        {
+            upsamplerB.collected (blockBufferB, indexB);
+        }
 
         output = readStreams (r, n);
     }
 
     writePosition = (juce::int32) (p + 1);
     readPosition = (juce::int32) (r + 1);
+    nextWritePosition = (juce::int32) ((p + 1) % n);
 
     return clampOutput (output);
 }

@@ -62,6 +62,19 @@ public:
     /** A length that the buffers can take: positive and not above the ceiling. */
     static bool isUsableLength (juce::int32 length) noexcept { return length > 0 && length <= maximumBlockLength; }
 
+    /** The memory held for a length: a quarter more, so that a tempo that keeps slowing down
+        allocates once in a while rather than at every step of 6 samples; at most the ceiling. */
+    static juce::int32 capacityFor (juce::int32 length) noexcept;
+
+    /** prepareToPlay reserves the memory for the longest block at this tempo, or at the play
+        head's tempo where it reports a slower one. */
+    static constexpr double reservedTempoFloor = 60.0;
+
+    /** The longest block length that prepareToPlay reserves memory for: "bar" (or the time
+        signature's quotient where it is longer than 4 beats) at the floor tempo, or at the
+        host's tempo where it is slower, at a rate. */
+    static juce::int32 reservedLengthFor (double rate, double bpm, int numerator, int denominator) noexcept;
+
     // Engine state below: written and read by the audio thread, and by prepareToPlay on the
     // host's activation thread before processing starts; unless a comment says otherwise.
     float previousLeft = 0.0f;
@@ -101,6 +114,22 @@ public:
     juce::AudioBuffer<float> blockBufferB;
     juce::dsp::AudioBlock<float> oversampledBlockA;
     juce::dsp::AudioBlock<float> oversampledBlockB;
+    /** Write positions below this (a prefix of the pass since the last new length) have their
+        samples in both block buffers cleared or written; the rest may hold what an earlier
+        length left there. Samples are cleared a stretch at a time just before they are needed,
+        so a new length clears nothing at once. */
+    juce::int32 clearedPositions = 0;
+    /** Where the write position goes after the last processed sample, reduced: a position that
+        differs at the next sample was moved by a resynchronisation. */
+    juce::int32 nextWritePosition = 0;
+
+    /** True while stream A plays the silent block of its first block start after a new length
+        (its oversampled block's samples are then not written; they read as 0). */
+    bool streamAPlaysSilence() const noexcept { return upsamplerA.playsSilence(); }
+
+    /** True while stream B's first block after a new length is collected as it is recorded (from
+        stream A's first block start until stream B's, as long as the positions run on). */
+    bool streamBCollectsFirstBlock() const noexcept { return upsamplerB.collectsAfterSilence(); }
 
 protected:
     /** The noise-and-clicks transform of one channel; stores the raw input into previous. */
@@ -116,7 +145,11 @@ protected:
 private:
     void updateBlockLength (int numSamples);
     void resizeBlockBuffers();
+    void reserveBlockMemory();
     bool growBlockMemory (juce::int32 capacity) noexcept;
+    void takeBlockLength (juce::int32 length) noexcept;
+    void clearBlockBuffersBefore (juce::int32 position) noexcept;
+    double acceptedSampleRate() const noexcept;
     juce::StereoSample processSlowedSample (juce::StereoSample input);
 
     /** Beats (quarter notes) per block for a "Block Size" choice index and a time signature. */
@@ -125,19 +158,18 @@ private:
     /** The "Fade Offset" in seconds for a normalised value, in single precision. */
     static float fadeOffsetSeconds (float normalisedValue);
 
-    /** A stream's block start: primes its oversamplers when needed and takes its next block. */
-    void startBlock (juce::dsp::Oversampling<float>& twice,
-                     juce::dsp::Oversampling<float>& fourTimes,
-                     BlockUpsampler& upsampler,
-                     const juce::AudioBuffer<float>& recorded,
-                     juce::dsp::AudioBlock<float>& oversampled,
-                     bool& primed,
-                     bool silent);
+    /** The streams' block starts: prime the stream's oversamplers when needed and take its next
+        block. */
+    void startBlockA();
+    void startBlockB();
 
     // The blocks of streams A and B, oversampled while they are recorded. Audio thread only
     // (allocated with the block buffers).
     BlockUpsampler upsamplerA;
     BlockUpsampler upsamplerB;
+
+    /** The block memory was just built (all zeros): the next length taken needs no clearing. */
+    bool blockMemoryZeroed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnwickAudioProcessor)
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace tarnwick::testing;
 
@@ -36,8 +38,9 @@ TEST (EngineRealtime, CounterSeesAnAllocationInsideTheBundle)
     auto signal = makeNoise (3 * 12000, 0.5f, 1);
     plugin->processInBlocks (signal, 512);
 
-    // Half the tempo needs longer block buffers than the plug-in holds: it allocates them.
-    plugin->playHead.position.setBpm (60.0);
+    // "bar" below 60 bpm needs longer block buffers than prepareToPlay reserved: they grow.
+    plugin->setParameter ("Block Size", 0.0f);
+    plugin->playHead.position.setBpm (40.0);
     ScopedAllocationCount count;
     plugin->processInBlocks (signal, 512);
     EXPECT_GT (count.allocations(), 0);
@@ -75,16 +78,17 @@ TEST (EngineRealtime, NoAllocationNorExtraLockThroughTheBundleAfterPriming)
 
 TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthBeyondTheHeldMemory)
 {
-    // "bar" at 120 bpm, 48 kHz: 96000 samples; a tempo step of 0.001 bpm moves it by 0.8 samples.
+    // "bar" at 60 bpm, 48 kHz: 192000 samples, the longest block that prepareToPlay reserves
+    // memory for (with a quarter more: 240000); a tempo step of 0.001 bpm moves it by 3 samples.
     HostedPlugin plugin (48000.0, 512);
     ASSERT_TRUE (plugin.isLoaded());
     plugin.setParameter ("Half Speed", 1.0f);
     plugin.setParameter ("Block Size", 0.0f);
-    plugin.playHead.position = TestPlayHead::makePosition (120.0, 4, 4, 0.0, true);
+    plugin.playHead.position = TestPlayHead::makePosition (60.0, 4, 4, 0.0, true);
     deliverParametersAndPrepare (plugin, 48000.0, 512);
 
     auto signal = makeNoise (512, 0.5f, 4);
-    double bpm = 120.0;
+    double bpm = 60.0;
 
     /** Processes callbacks while the tempo moves by a step per callback; returns the number of
         callbacks that allocated. */
@@ -106,13 +110,12 @@ TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthBeyondTheH
     };
 
     // From prepareToPlay on, at a steady tempo: nothing at all, priming included.
-    EXPECT_EQ (ramp (3 * 96000 / 512, 0.0), 0) << "steady tempo";
+    EXPECT_EQ (ramp (3 * 192000 / 512, 0.0), 0) << "steady tempo";
 
-    // Slowing down from 120 to 90 bpm (96000 to 128000 samples, a reallocation at every
-    // callback): the memory grows once, where the length passes the quarter that prepareToPlay
-    // allocated beyond 96000, and then holds a quarter more again. Then ramps of 0.001 bpm per
-    // callback within that.
-    EXPECT_EQ (ramp (600, -0.05), 1) << "slowing down: lengths beyond the held memory";
+    // Slowing down below the floor, from 60 to 45 bpm (192000 to 256000 samples, a reallocation
+    // at every callback): the memory grows once, where the length passes the 240000 reserved,
+    // and then holds a quarter more again. Then ramps of 0.001 bpm per callback within that.
+    EXPECT_EQ (ramp (600, -0.025), 1) << "slowing down: lengths beyond the held memory";
     EXPECT_EQ (ramp (1200, 0.001), 0) << "speeding up: shorter lengths";
     EXPECT_EQ (ramp (1200, -0.001), 0) << "slowing down again, within the held memory";
 
@@ -127,6 +130,96 @@ TEST (EngineRealtime, TempoRampThroughTheBundleAllocatesOnlyForALengthBeyondTheH
         EXPECT_TRUE (allFinite (signal, 0, 512));
     }
 
-    bpm = 119.9;
+    bpm = 59.9;
     EXPECT_EQ (ramp (4, 0.0), 0) << "back within the held memory";
+}
+
+TEST (EngineRealtime, UserActionsThroughTheBundleAllocateNothingFromTheFirstCallback)
+{
+    // What users do, each row on a fresh instance: the host prepares it before its first
+    // callback, when the framework's VST3 client has no tempo to report yet, and the project's
+    // tempo, "Block Size" and transport arrive with the callbacks.
+    constexpr float bar = 0.0f, eighth = 0.75f;
+
+    struct Phase
+    {
+        double bpmFrom, bpmTo;
+        float blockSize;
+        bool playing;
+        int callbacks;
+    };
+
+    struct Row
+    {
+        const char* label;
+        std::vector<Phase> phases;
+    };
+
+    // Long enough for both streams' first block starts at the phase's length (2 blocks).
+    const auto blocks = [] (double bpm, float blockSize) { return (int) (2.0 * 48000.0 * (blockSize < 0.5f ? 4.0 : 0.5) * 60.0 / bpm / 512.0) + 8; };
+    const auto hold = [&] (double bpm, float blockSize, bool playing = true) { return Phase { bpm, bpm, blockSize, playing, blocks (bpm, blockSize) }; };
+
+    const Row rows[] = {
+        { "8th, bar, 8th, bar at 120 bpm, playing", { hold (120, eighth), hold (120, bar), hold (120, eighth), hold (120, bar) } },
+        { "8th, bar, 8th, bar at 120 bpm, stopped",
+          { hold (120, eighth, false), hold (120, bar, false), hold (120, eighth, false), hold (120, bar, false) } },
+        { "a project at 60 bpm, 8th", { hold (60, eighth) } },
+        { "a project at 60 bpm, bar", { hold (60, bar) } },
+        { "a project at 90 bpm, 8th", { hold (90, eighth) } },
+        { "a project at 90 bpm, bar", { hold (90, bar) } },
+        { "a project at 140 bpm, 8th", { hold (140, eighth) } },
+        { "a project at 140 bpm, bar", { hold (140, bar) } },
+        { "a ramp from 120 to 80 bpm, 8th", { hold (120, eighth), Phase { 120, 80, eighth, true, 900 }, hold (80, eighth) } },
+        { "a ramp from 120 to 100 and back to 120 bpm, bar",
+          { hold (120, bar), Phase { 120, 100, bar, true, 450 }, Phase { 100, 120, bar, true, 450 }, hold (120, bar) } },
+    };
+
+    struct Mode
+    {
+        const char* name;
+        bool quarter, blend;
+    };
+
+    for (const auto& mode : { Mode { "Half Speed", false, false }, Mode { "Quarter Speed + Blend", true, true } })
+    {
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (std::string (mode.name) + ", " + row.label);
+            HostedPlugin plugin (48000.0, 512);
+            ASSERT_TRUE (plugin.isLoaded());
+            plugin.setParameter ("Half Speed", mode.quarter ? 0.0f : 1.0f);
+            plugin.setParameter ("Quarter Speed", mode.quarter ? 1.0f : 0.0f);
+            plugin.setParameter ("Blend", mode.blend ? 1.0f : 0.0f);
+
+            const auto source = makeNoise (512, 0.5f, 9);
+            juce::AudioBuffer<float> block (2, 512);
+            int callback = 0, allocating = 0, firstAllocating = -1;
+
+            for (const auto& phase : row.phases)
+            {
+                plugin.setParameter ("Block Size", phase.blockSize);
+                plugin.playHead.position.setIsPlaying (phase.playing);
+
+                for (int i = 0; i < phase.callbacks; ++i, ++callback)
+                {
+                    const auto bpm = phase.bpmFrom + (phase.bpmTo - phase.bpmFrom) * (i + 1) / phase.callbacks;
+                    plugin.playHead.position.setBpm (bpm);
+                    block.makeCopyOf (source, true);
+
+                    {
+                        ScopedAllocationCount count;
+                        plugin.process (block);
+
+                        if (count.allocations() > 0 && allocating++ == 0)
+                            firstAllocating = callback;
+                    }
+
+                    if (phase.playing)
+                        plugin.playHead.position.setPpqPosition (*plugin.playHead.position.getPpqPosition() + 512 / 48000.0 * bpm / 60.0);
+                }
+            }
+
+            EXPECT_EQ (allocating, 0) << "the first in callback " << firstAllocating << " of " << callback;
+        }
+    }
 }

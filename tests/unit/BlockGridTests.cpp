@@ -158,8 +158,19 @@ TEST (BlockGrid, HysteresisKeepsFiveAndReallocatesSix)
         EXPECT_EQ (p.blockBufferA.getNumSamples(), s.expectedBuffer);
         EXPECT_EQ (p.streamAPrimed, ! s.reallocated);
         EXPECT_EQ (p.streamBPrimed, ! s.reallocated);
-        EXPECT_EQ (p.blockBufferA.getSample (0, 0), s.reallocated ? 0.0f : 1.0f);
-        EXPECT_EQ (p.blockBufferB.getSample (1, 7), s.reallocated ? 0.0f : 1.0f);
+
+        // A new length owes its buffers a clearing, which the engine pays a stretch at a time
+        // just ahead of where it records; a kept length keeps its samples.
+        if (s.reallocated)
+        {
+            EXPECT_EQ (p.clearedPositions, 0);
+        }
+        else
+        {
+            EXPECT_EQ (p.blockBufferA.getSample (0, 0), 1.0f);
+            EXPECT_EQ (p.blockBufferB.getSample (1, 7), 1.0f);
+        }
+
         // Resynchronised in the same update: the position comes from the phase.
         EXPECT_EQ (p.writePosition, s.reallocated ? (juce::int32) (s.expectedLength * p.writePhase) : -3);
         EXPECT_EQ (p.readPosition, p.writePosition);
@@ -292,6 +303,39 @@ TEST (BlockGrid, ResyncOnRequestStartOrJumpFromWhereThePreviousCallbackLeads)
         EXPECT_EQ (p.lastPpqPosition, s.ppq);
         EXPECT_FALSE (p.resyncNeeded.load());
     }
+}
+
+TEST (BlockGrid, CallbacksOfMixedLengthsLandingWhereThePreviousLeadsKeepTheBlocks)
+{
+    // At 120 bpm and 48 kHz a callback of n samples lasts n / 24000 beats. Neighbouring lengths
+    // here differ by more than the 0.05-beat threshold, so where the previous callback leads must
+    // be reckoned from that callback's own length, not from the current one's.
+    const int lengths[] = { 3000, 100, 3000, 64, 4096, 32, 2048, 3000, 1 };
+
+    ProcessorRig rig (48000.0);
+    auto& p = *rig.processor;
+    rig.playHead.position = UnitPlayHead::makePosition (120.0, 4, 4, 0.0, true);
+    rig.prepare();
+    runUpdate (p, lengths[0]); // the first playing callback resynchronises
+
+    double ppq = 0.0;
+
+    for (size_t i = 1; i < std::size (lengths); ++i)
+    {
+        SCOPED_TRACE (lengths[i]);
+        ppq += lengths[i - 1] / 24000.0;
+        rig.playHead.position.setPpqPosition (ppq);
+        p.writePosition = p.readPosition = 99999;
+        runUpdate (p, lengths[i]);
+        EXPECT_EQ (p.writePosition, 99999) << "after a callback of " << lengths[i - 1];
+    }
+
+    // The same run with one callback landing 0.06 beats off still resynchronises there.
+    ppq += lengths[std::size (lengths) - 1] / 24000.0 + 0.06;
+    rig.playHead.position.setPpqPosition (ppq);
+    p.writePosition = 99999;
+    runUpdate (p, 512);
+    EXPECT_NE (p.writePosition, 99999);
 }
 
 TEST (BlockGrid, LengthsAboveTheCeilingAreRefused)

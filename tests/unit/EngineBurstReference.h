@@ -61,7 +61,18 @@ private:
         readPosition = (juce::int32) r;
 
         if (p == 0)
+        {
+            // The buffers as a new length leaves them in this design: cleared. Nothing is
+            // recorded between a new length and stream A's first block start, so clearing here
+            // is the same.
+            if (! streamAPrimed)
+            {
+                blockBufferA.clear();
+                blockBufferB.clear();
+            }
+
             startBurst (*oversampler2xA, *oversampler4xA, blockBufferA, oversampledBlockA, streamAPrimed);
+        }
 
         auto output = input;
 

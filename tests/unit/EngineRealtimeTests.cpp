@@ -7,10 +7,24 @@
 #include <memory>
 #include <utility>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 using namespace tarnwick::enginetest;
 using tarnwick::testing::AllocationCounter;
 using tarnwick::testing::ScopedAllocationCount;
 using tarnwick::testing::ScopedAllocationFailure;
+
+namespace
+{
+/** The minor page faults of the calling thread so far: each is a page touched for the first time. */
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+} // namespace
 
 TEST (EngineRealtime, CounterSeesAnAllocationAndALock)
 {
@@ -26,8 +40,10 @@ TEST (EngineRealtime, CounterSeesAnAllocationAndALock)
     auto signal = makeNoise (4096, 0.5f, 1);
     rig.process (signal);
 
-    // A new block length reallocates the block buffers on the audio thread.
-    rig.processor->blockSizeParam->setValueNotifyingHost (0.5f);
+    // A block longer than the memory reserved in prepareToPlay ("bar" below 60 bpm) grows it on
+    // the audio thread.
+    rig.processor->blockSizeParam->setValueNotifyingHost (0.0f);
+    rig.playHead.position.setBpm (40.0);
     ScopedAllocationCount count;
     rig.process (signal);
     EXPECT_GT (count.allocations(), 0);
@@ -84,40 +100,89 @@ TEST (EngineRealtime, NothingAllocatedFromTheFirstCallbackAfterPreparing)
     }
 }
 
+TEST (EngineRealtime, PrepareReservesTheLongestBlockAtTheFloorTempo)
+{
+    struct Case
+    {
+        double rate, bpm;
+        int numerator, denominator;
+        bool playHeadAnswers;
+        juce::int32 expectedCapacity;
+        const char* label;
+    };
+
+    // "bar" (4 beats, or a longer signature quotient) at 60 bpm or the host's slower tempo, with a
+    // quarter of headroom, at most 2^21 samples.
+    constexpr auto ceiling = TarnwickAudioProcessor::maximumBlockLength;
+    const Case cases[] = {
+        { 44100.0, 120.0, 4, 4, true, 220500, "44.1 kHz: 176400 and a quarter" },
+        { 48000.0, 120.0, 4, 4, true, 240000, "48 kHz: 192000 and a quarter" },
+        { 96000.0, 120.0, 4, 4, true, 480000, "96 kHz" },
+        { 192000.0, 120.0, 4, 4, true, 960000, "192 kHz" },
+        { 48000.0, 120.0, 4, 4, false, 240000, "no position: the defaults stand for the host" },
+        { 48000.0, 40.0, 4, 4, true, 360000, "a slower host tempo: 288000 and a quarter" },
+        { 48000.0, 120.0, 17, 4, true, 255000, "17/4: the 4th choice lasts 4.25 beats" },
+        { 48000.0, 120.0, 7, 8, true, 240000, "7/8: bar is the longest" },
+        { 48000.0, 11520000.0 / 2000000.5, 4, 4, true, ceiling, "the quarter of headroom stops at the ceiling" },
+        { 192000.0, 20.0, 4, 4, true, ceiling, "a longest block above the ceiling reserves the ceiling" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto processor = std::make_unique<TarnwickAudioProcessor>();
+        UnitPlayHead head;
+        head.position = UnitPlayHead::makePosition (c.bpm, c.numerator, c.denominator, 0.0, false);
+        head.answers = c.playHeadAnswers;
+        processor->setPlayHead (&head);
+        processor->setRateAndBufferSizeDetails (c.rate, 512);
+        processor->prepareToPlay (c.rate, 512);
+
+        EXPECT_EQ (processor->blockCapacity, c.expectedCapacity);
+        EXPECT_LE (processor->blockCapacity, ceiling);
+
+        if (c.playHeadAnswers && c.expectedCapacity < ceiling)
+            EXPECT_EQ (processor->blockBufferA.getNumSamples(), processor->blockLength) << "the current length is taken";
+    }
+}
+
 TEST (EngineRealtime, ALengthWithinTheHeldMemoryReallocatesWithoutAllocating)
 {
     struct Step
     {
+        double bpm;
         float blockSize;
         int expectedLength;
+        juce::int32 expectedCapacity;
         bool allocates;
         const char* label;
     };
 
-    // At 120 bpm and 48 kHz.
+    // At 48 kHz prepareToPlay holds 240000 samples: "bar" at 60 bpm and a quarter.
     const Step steps[] = {
-        { 0.5f, 24000, true, "4th: beyond the held memory" },
-        { 0.75f, 12000, false, "8th" },
-        { 1.0f, 6000, false, "16th" },
-        { 0.5f, 24000, false, "4th again" },
-        { 0.25f, 48000, true, "half: beyond the held memory (30000)" },
-        { 0.75f, 12000, false, "8th again" },
+        { 120.0, 0.0f, 96000, 240000, false, "bar" },
+        { 120.0, 1.0f, 6000, 240000, false, "16th" },
+        { 60.0, 0.0f, 192000, 240000, false, "bar at the floor tempo" },
+        { 50.0, 0.0f, 230400, 240000, false, "bar at 50 bpm: within the quarter of headroom" },
+        { 40.0, 0.0f, 288000, 360000, true, "bar at 40 bpm: beyond the held memory, which grows by a quarter more" },
+        { 35.0, 0.0f, 329142, 360000, false, "bar at 35 bpm: within that quarter" },
+        { 120.0, 0.75f, 12000, 360000, false, "8th again" },
     };
 
     ProcessorRig rig (48000.0, 512);
     rig.setMode (engineModes[4]); // half+blend: both streams record and play
     rig.playHead.position.setIsPlaying (true);
-    auto signal = makeNoise (2 * 48000, 0.5f, 5);
 
     for (const auto& s : steps)
     {
         SCOPED_TRACE (s.label);
         rig.processor->blockSizeParam->setValueNotifyingHost (s.blockSize);
-        auto copy = signal;
+        rig.playHead.position.setBpm (s.bpm);
+        auto signal = makeNoise (2 * s.expectedLength + 1024, 0.5f, 5);
         std::int64_t allocations = 0;
 
         // The first callback meets the new length; the rest play it, both streams primed.
-        rig.process (copy, [&] (int start)
+        rig.process (signal, [&] (int start)
                      {
                          if (start == 512)
                              allocations = std::exchange (AllocationCounter::count, 0);
@@ -133,17 +198,19 @@ TEST (EngineRealtime, ALengthWithinTheHeldMemoryReallocatesWithoutAllocating)
         EXPECT_EQ (AllocationCounter::count, 0) << "after the reallocating callback";
         EXPECT_EQ (rig.processor->blockBufferA.getNumSamples(), s.expectedLength);
         EXPECT_EQ (rig.processor->blockBufferB.getNumSamples(), s.expectedLength);
+        EXPECT_EQ (rig.processor->blockCapacity, s.expectedCapacity);
         EXPECT_TRUE (rig.processor->streamBPrimed);
-        EXPECT_TRUE (std::isfinite (copy.getSample (0, copy.getNumSamples() - 1)));
+        EXPECT_TRUE (std::isfinite (signal.getSample (0, signal.getNumSamples() - 1)));
     }
 }
 
 TEST (EngineRealtime, AFailedAllocationKeepsTheOldBuffersPlaying)
 {
-    // Allocations from these sizes on fail while the block length grows from 12000 to 24000: the
-    // first from the new block buffers (192 kB each) on, the second from the collected blocks
-    // (384 kB) on, after the block buffers were built.
-    for (const std::size_t failFrom : { std::size_t (150000), std::size_t (300000) })
+    // Allocations from these sizes on fail while the block length grows from 12000 to 288000
+    // ("bar" at 40 bpm, beyond the 240000 reserved at 48 kHz), with its headroom or without: the
+    // first from the new block buffers (2.3 MB or more each) on, the second from the collected
+    // blocks (4.6 MB or more) on, after the block buffers were built.
+    for (const std::size_t failFrom : { std::size_t (2000000), std::size_t (4000000) })
     {
         SCOPED_TRACE (failFrom);
         auto rig = std::make_unique<ProcessorRig> (48000.0, 512);
@@ -158,14 +225,15 @@ TEST (EngineRealtime, AFailedAllocationKeepsTheOldBuffersPlaying)
         const auto positionBefore = p.writePosition;
 
         // A longer length whose memory cannot be had: refused, nothing changes.
-        p.blockSizeParam->setValueNotifyingHost (0.5f);
+        p.blockSizeParam->setValueNotifyingHost (0.0f);
+        rig->playHead.position.setBpm (40.0);
         auto one = makeNoise (1, 0.5f, 7);
         {
             ScopedAllocationFailure failure (failFrom);
             rig->process (one);
         }
 
-        EXPECT_EQ (p.blockLength, 24000);
+        EXPECT_EQ (p.blockLength, 288000);
         EXPECT_EQ (p.allocatedBlockLength, 12000);
         EXPECT_EQ (p.blockBufferA.getNumSamples(), 12000);
         EXPECT_EQ (p.blockBufferB.getNumSamples(), 12000);
@@ -186,8 +254,37 @@ TEST (EngineRealtime, AFailedAllocationKeepsTheOldBuffersPlaying)
         EXPECT_NE (signal.getSample (0, signal.getNumSamples() - 1), 0.0f);
 
         rig->prepare();
-        EXPECT_EQ (p.blockBufferA.getNumSamples(), 24000);
+        EXPECT_EQ (p.blockBufferA.getNumSamples(), 288000);
 
         rig.reset(); // destroyed cleanly
+    }
+}
+
+TEST (EngineRealtime, NoPageOfTheEnginesMemoryIsFirstTouchedInsideTheCallbacks)
+{
+    // Large allocations come fresh from the system here (a fixed mmap threshold), as they do for
+    // an instance that a host creates: a page of the engine's memory that was allocated but not
+    // written in prepareToPlay would be touched for the first time inside a callback.
+    mallopt (M_MMAP_THRESHOLD, 128 * 1024);
+    long faultsWhenOff = -1;
+
+    for (const auto& mode : engineModes)
+    {
+        SCOPED_TRACE (mode.name);
+        ProcessorRig rig (48000.0, 64);
+        rig.setMode (mode);
+        rig.playHead.position.setIsPlaying (true);
+
+        // Four engine blocks of "8th" at 120 bpm: both streams prime, collect and play.
+        auto signal = makeNoise (4 * 12000, 0.5f, 8);
+        const auto before = minorFaultsOfThisThread();
+        rig.process (signal);
+        const auto faults = minorFaultsOfThisThread() - before;
+
+        if (faultsWhenOff < 0)
+            faultsWhenOff = faults;
+
+        // A few pages of stack may be new to a mode; the engine's blocks span hundreds.
+        EXPECT_LE (faults, faultsWhenOff + 4) << "the all-off mode took " << faultsWhenOff;
     }
 }

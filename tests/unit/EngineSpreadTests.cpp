@@ -64,6 +64,7 @@ struct StreamTrack
     bool lastQuarter = false;
     bool started = false;
     juce::int64 windowLeft = 0;
+    juce::int64 differences = 0; // oversampled samples of this stream that differ (inside the window)
 
     // The reference's current block, with the samples that may differ replaced by NaN: a read
     // that takes any of them gives NaN.
@@ -153,14 +154,18 @@ struct SideBySide
         {
             const juce::StereoSample in { input.getSample (0, i), input.getSample (1, i) };
             const auto starts = noteBlockStarts();
+
+            if (starts.b && ! reference.streamBPrimed)
+                firstStartsOfB.push_back (product.streamBCollectsFirstBlock());
+
             const auto expected = reference.processStereoSample (in);
             const auto actual = product.processStereoSample (in);
             ++samples;
 
             if (starts.a)
-                compareBlocks (reference.oversampledBlockA, product.oversampledBlockA, streamA);
+                compareBlocks (reference.oversampledBlockA, product.oversampledBlockA, streamA, product.streamAPlaysSilence());
             if (starts.b)
-                compareBlocks (reference.oversampledBlockB, product.oversampledBlockB, streamB);
+                compareBlocks (reference.oversampledBlockB, product.oversampledBlockB, streamB, false);
 
             if (std::memcmp (&expected, &actual, sizeof (expected)) != 0)
                 explainOutputDifference (expected, actual);
@@ -199,10 +204,26 @@ struct SideBySide
         return starts;
     }
 
-    void compareBlocks (const juce::dsp::AudioBlock<float>& expected, const juce::dsp::AudioBlock<float>& actual, StreamTrack& stream)
+    /** Compares the two designs' blocks at a block start. A block that the product plays as
+        silence (its samples unwritten, read as 0) must be silence in the reference. */
+    void compareBlocks (const juce::dsp::AudioBlock<float>& expected, const juce::dsp::AudioBlock<float>& actual,
+                        StreamTrack& stream, bool actualIsSilence)
     {
         if (! reference.streamAPrimed)
             return;
+
+        if (actualIsSilence)
+        {
+            ++silentStarts;
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < expected.getNumSamples(); ++i)
+                    if (const auto e = expected.getSample ((int) ch, (int) i); std::memcmp (&e, &zero, sizeof (e)) != 0)
+                        ++unexpectedDifferences;
+
+            stream.mark (expected);
+            return;
+        }
 
         if (expected.getNumSamples() != actual.getNumSamples())
         {
@@ -223,6 +244,7 @@ struct SideBySide
                 if ((juce::int64) i < stream.windowLeft)
                 {
                     ++blockDifferences;
+                    ++stream.differences;
                     lastDifferingIndex[stream.lastQuarter ? 1 : 0] = juce::jmax (lastDifferingIndex[stream.lastQuarter ? 1 : 0], (int) i);
                 }
                 else
@@ -279,10 +301,12 @@ struct SideBySide
     UnitPlayHead playHead;
     DifferenceWindow window;
     StreamTrack streamA, streamB;
-    juce::int64 samples = 0, blockDifferences = 0, outputDifferences = 0, unexpectedDifferences = 0;
+    juce::int64 samples = 0, blockDifferences = 0, outputDifferences = 0, unexpectedDifferences = 0, silentStarts = 0;
+    const float zero = 0.0f;
     int lastDifferingIndex[2] = { -1, -1 }; // 2x, 4x
     double largestDifference = 0.0;
     bool keepDifferingReads = false;
+    std::vector<bool> firstStartsOfB; // at each first block start of stream B: was its block collected?
     std::vector<std::pair<int, double>> differingReads; // read position, largest channel difference
 };
 
@@ -382,6 +406,113 @@ TEST (EngineSpread, DiffersFromTheBurstDesignOnlyInTheFilterMemoryAfterAFactorCh
         }
 
         report (s.label, run);
+    }
+}
+
+TEST (EngineSpread, StreamBsFirstBlockIsCollectedWhileRecordedAndEqualsTheBurst)
+{
+    enum class Event
+    {
+        none,
+        quarterOnBeforeB,   // "Quarter Speed" on between stream A's first block start and B's
+        quarterOnAfterB,    // on after B's first block start: B's second one changes factor
+        loopBackBeforeB,    // the host loops back between the two first block starts
+        newLengthBeforeB    // the block length changes between them
+    };
+
+    struct Case
+    {
+        const char* label;
+        int length;
+        Event event;
+        bool collected;
+    };
+
+    const Case cases[] = {
+        { "even length", 12346, Event::none, true },
+        { "odd length", 12345, Event::none, true },
+        { "4x chosen at B's first block start only", 12346, Event::quarterOnBeforeB, true },
+        { "factor change at B's second block start, odd length", 12345, Event::quarterOnAfterB, true },
+        { "a loop back before B's start: its block is oversampled at once", 12346, Event::loopBackBeforeB, false },
+        { "a new length before B's start: collected again for that length", 12346, Event::newLengthBeforeB, true },
+        { "the length of prepareToPlay, in freshly reserved memory", 12000, Event::none, true },
+        { "a block shorter than a chunk", 7, Event::none, true },
+    };
+
+    // "8th" at 48 kHz and 1440000 / (n + 0.5) bpm gives blocks of n samples.
+    const auto bpmFor = [] (int n) { return 1440000.0 / (n + 0.5); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        SideBySide run;
+        std::mt19937 rng (11);
+        run.playHead.position.setIsPlaying (true);
+        run.playHead.position.setBpm (bpmFor (c.length));
+        run.setSwitch (1, true); // "Half Speed"
+        run.setSwitch (3, true); // "Blend"
+
+        constexpr int hostBlock = 64;
+        bool eventDone = c.event == Event::none;
+        auto n = c.length;
+
+        for (juce::int64 processed = 0; processed < 6 * (juce::int64) c.length + 4096; processed += hostBlock)
+        {
+            const auto& product = run.product;
+            const auto p = product.blockBufferA.getNumSamples() > 0
+                               ? (int) ((juce::uint32) product.writePosition % (juce::uint32) product.blockBufferA.getNumSamples())
+                               : -1;
+            const bool betweenFirstStarts = product.streamAPrimed && ! product.streamBPrimed && p > n / 8 && p < n / 4;
+
+            if (! eventDone)
+            {
+                switch (c.event)
+                {
+                    case Event::quarterOnBeforeB:
+                        if ((eventDone = betweenFirstStarts))
+                            run.setSwitch (2, true);
+                        break;
+                    case Event::quarterOnAfterB:
+                        if ((eventDone = product.streamBPrimed && p > n / 8 && p < n / 4))
+                            run.setSwitch (2, true);
+                        break;
+                    case Event::loopBackBeforeB:
+                        if ((eventDone = betweenFirstStarts))
+                            run.playHead.position.setPpqPosition (*run.playHead.position.getPpqPosition() - 1.3);
+                        break;
+                    case Event::newLengthBeforeB:
+                        if ((eventDone = betweenFirstStarts))
+                            run.playHead.position.setBpm (bpmFor (n = c.length + 200));
+                        break;
+                    case Event::none:
+                        break;
+                }
+            }
+
+            run.processBlock (hostBlock, rng);
+            run.playHead.advance (hostBlock, 48000.0);
+        }
+
+        ASSERT_TRUE (eventDone);
+        EXPECT_EQ (run.product.blockBufferA.getNumSamples(), n);
+        EXPECT_EQ (run.unexpectedDifferences, 0);
+        EXPECT_EQ (run.streamB.differences, 0) << "stream B matches the burst from its first block on";
+
+        // A factor change at stream A's block start after the change (stream A's block was
+        // collected with both factors) may differ inside the filter-memory window, as anywhere.
+        if (c.event != Event::quarterOnAfterB)
+        {
+            EXPECT_EQ (run.blockDifferences, 0);
+            EXPECT_EQ (run.outputDifferences, 0);
+        }
+
+        EXPECT_GE (run.silentStarts, 1);
+        ASSERT_FALSE (run.firstStartsOfB.empty());
+
+        for (const auto collected : run.firstStartsOfB)
+            EXPECT_EQ (collected, c.collected);
+
+        report (c.label, run);
     }
 }
 
