@@ -10,6 +10,7 @@
 // a host creates.
 #include "EngineActionsBench.h"
 #include "EngineTestSupport.h"
+#include "../common/UserActions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,19 +20,14 @@
 #include <vector>
 
 using namespace tarnwick::enginetest;
+using tarnwick::testing::UserAction;
+using tarnwick::testing::userActions;
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int callback = 64;
 constexpr int runs = 3;
-constexpr float bar = 0.0f, eighth = 0.75f;
-
-/** Beats per block of the two choices that the actions use. */
-double beatsOf (float blockSize)
-{
-    return blockSize < 0.5f ? 4.0 : 0.5;
-}
 
 /** Answers no tempo or time signature until the first callback, as the VST3 client does. */
 struct FreshInstancePlayHead final : juce::AudioPlayHead
@@ -47,31 +43,6 @@ struct FreshInstancePlayHead final : juce::AudioPlayHead
     PositionInfo position = UnitPlayHead::makePosition (120.0, 4, 4, 0.0, true);
     bool started = false;
 };
-
-struct Phase
-{
-    double bpmFrom, bpmTo;
-    float blockSize;
-    bool playing;
-    int callbacks;
-};
-
-struct Action
-{
-    const char* label;
-    std::vector<Phase> phases;
-};
-
-/** Callbacks enough for both streams' first block starts at a phase's length, and one more block. */
-int callbacksFor (double bpm, float blockSize)
-{
-    return (int) (3.0 * rate * beatsOf (blockSize) * 60.0 / bpm / callback) + 8;
-}
-
-Phase hold (double bpm, float blockSize, bool playing = true)
-{
-    return { bpm, bpm, blockSize, playing, callbacksFor (bpm, blockSize) };
-}
 
 /** What one callback did, from the engine's state before and after it. */
 std::string causeOf (const TarnwickAudioProcessor& p, juce::int32 capacityBefore, juce::int32 lengthBefore,
@@ -115,12 +86,12 @@ struct ActionCost
     std::string cause;
 };
 
-ActionCost measure (const Action& action, const EngineMode& mode)
+ActionCost measure (const UserAction& action, const EngineMode& mode)
 {
     int total = 0;
 
     for (const auto& phase : action.phases)
-        total += phase.callbacks;
+        total += phase.callbacks (callback, rate);
 
     std::vector<double> least ((size_t) total, 1.0e30);
     std::vector<std::string> causes ((size_t) total);
@@ -147,10 +118,11 @@ ActionCost measure (const Action& action, const EngineMode& mode)
         {
             processor.blockSizeParam->setValueNotifyingHost (phase.blockSize);
             head.position.setIsPlaying (phase.playing);
+            const auto count = phase.callbacks (callback, rate);
 
-            for (int i = 0; i < phase.callbacks; ++i, ++index)
+            for (int i = 0; i < count; ++i, ++index)
             {
-                const auto bpm = phase.bpmFrom + (phase.bpmTo - phase.bpmFrom) * (i + 1) / phase.callbacks;
+                const auto bpm = phase.bpmAt (i, count);
                 head.position.setBpm (bpm);
                 block.makeCopyOf (input, true);
 
@@ -228,21 +200,6 @@ void printUserActionTables()
     mallopt (M_MMAP_THRESHOLD, 128 * 1024);
     const auto budgetUs = callback / rate * 1.0e6;
 
-    const Action actions[] = {
-        { "8th, bar, 8th, bar at 120 bpm, playing", { hold (120, eighth), hold (120, bar), hold (120, eighth), hold (120, bar) } },
-        { "8th, bar, 8th, bar at 120 bpm, stopped",
-          { hold (120, eighth, false), hold (120, bar, false), hold (120, eighth, false), hold (120, bar, false) } },
-        { "a project at 60 bpm, 8th", { hold (60, eighth) } },
-        { "a project at 60 bpm, bar", { hold (60, bar) } },
-        { "a project at 90 bpm, 8th", { hold (90, eighth) } },
-        { "a project at 90 bpm, bar", { hold (90, bar) } },
-        { "a project at 140 bpm, 8th", { hold (140, eighth) } },
-        { "a project at 140 bpm, bar", { hold (140, bar) } },
-        { "a ramp from 120 to 80 bpm, 8th", { hold (120, eighth), Phase { 120, 80, eighth, true, 7200 }, hold (80, eighth) } },
-        { "a ramp from 120 to 100 and back to 120 bpm, bar",
-          { hold (120, bar), Phase { 120, 100, bar, true, 3600 }, Phase { 100, 120, bar, true, 3600 }, hold (120, bar) } },
-    };
-
     const EngineMode modes[] = {
         { "half", false, true, false, false },
         { "quarter+blend", false, false, true, true },
@@ -252,7 +209,7 @@ void printUserActionTables()
     std::printf ("| action | mode | slowest callback (us) | of budget | callback | what happened in it |\n");
     std::printf ("|---|---|---:|---:|---:|---|\n");
 
-    for (const auto& action : actions)
+    for (const auto& action : userActions())
     {
         for (const auto& mode : modes)
         {

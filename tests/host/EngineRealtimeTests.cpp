@@ -2,6 +2,7 @@
 // the C allocator of this executable, which the loaded bundle uses as well.
 #include "../common/AllocationCounter.h"
 #include "../common/EngineModes.h"
+#include "../common/UserActions.h"
 #include "EngineTestSignals.h"
 
 #include <gtest/gtest.h>
@@ -139,41 +140,6 @@ TEST (EngineRealtime, UserActionsThroughTheBundleAllocateNothingFromTheFirstCall
     // What users do, each row on a fresh instance: the host prepares it before its first
     // callback, when the framework's VST3 client has no tempo to report yet, and the project's
     // tempo, "Block Size" and transport arrive with the callbacks.
-    constexpr float bar = 0.0f, eighth = 0.75f;
-
-    struct Phase
-    {
-        double bpmFrom, bpmTo;
-        float blockSize;
-        bool playing;
-        int callbacks;
-    };
-
-    struct Row
-    {
-        const char* label;
-        std::vector<Phase> phases;
-    };
-
-    // Long enough for both streams' first block starts at the phase's length (2 blocks).
-    const auto blocks = [] (double bpm, float blockSize) { return (int) (2.0 * 48000.0 * (blockSize < 0.5f ? 4.0 : 0.5) * 60.0 / bpm / 512.0) + 8; };
-    const auto hold = [&] (double bpm, float blockSize, bool playing = true) { return Phase { bpm, bpm, blockSize, playing, blocks (bpm, blockSize) }; };
-
-    const Row rows[] = {
-        { "8th, bar, 8th, bar at 120 bpm, playing", { hold (120, eighth), hold (120, bar), hold (120, eighth), hold (120, bar) } },
-        { "8th, bar, 8th, bar at 120 bpm, stopped",
-          { hold (120, eighth, false), hold (120, bar, false), hold (120, eighth, false), hold (120, bar, false) } },
-        { "a project at 60 bpm, 8th", { hold (60, eighth) } },
-        { "a project at 60 bpm, bar", { hold (60, bar) } },
-        { "a project at 90 bpm, 8th", { hold (90, eighth) } },
-        { "a project at 90 bpm, bar", { hold (90, bar) } },
-        { "a project at 140 bpm, 8th", { hold (140, eighth) } },
-        { "a project at 140 bpm, bar", { hold (140, bar) } },
-        { "a ramp from 120 to 80 bpm, 8th", { hold (120, eighth), Phase { 120, 80, eighth, true, 900 }, hold (80, eighth) } },
-        { "a ramp from 120 to 100 and back to 120 bpm, bar",
-          { hold (120, bar), Phase { 120, 100, bar, true, 450 }, Phase { 100, 120, bar, true, 450 }, hold (120, bar) } },
-    };
-
     struct Mode
     {
         const char* name;
@@ -182,7 +148,7 @@ TEST (EngineRealtime, UserActionsThroughTheBundleAllocateNothingFromTheFirstCall
 
     for (const auto& mode : { Mode { "Half Speed", false, false }, Mode { "Quarter Speed + Blend", true, true } })
     {
-        for (const auto& row : rows)
+        for (const auto& row : userActions())
         {
             SCOPED_TRACE (std::string (mode.name) + ", " + row.label);
             HostedPlugin plugin (48000.0, 512);
@@ -199,10 +165,11 @@ TEST (EngineRealtime, UserActionsThroughTheBundleAllocateNothingFromTheFirstCall
             {
                 plugin.setParameter ("Block Size", phase.blockSize);
                 plugin.playHead.position.setIsPlaying (phase.playing);
+                const auto count = phase.callbacks (512, 48000.0);
 
-                for (int i = 0; i < phase.callbacks; ++i, ++callback)
+                for (int i = 0; i < count; ++i, ++callback)
                 {
-                    const auto bpm = phase.bpmFrom + (phase.bpmTo - phase.bpmFrom) * (i + 1) / phase.callbacks;
+                    const auto bpm = phase.bpmAt (i, count);
                     plugin.playHead.position.setBpm (bpm);
                     block.makeCopyOf (source, true);
 
