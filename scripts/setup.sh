@@ -61,8 +61,17 @@ if [ ! -f "$juce_dir/CMakeLists.txt" ]; then
 fi
 test -f "$juce_dir/CMakeLists.txt"
 
-# The project's own patches to the framework (cmake/patches): applied once, checked on every run.
-bash "$here/scripts/apply-patches.sh" "$juce_dir"
+# The project's own patches to the framework (cmake/patches): applied once, checked on every run;
+# an earlier version of a patch in the tree is taken out first (see scripts/apply-patches.sh). A
+# tree that they cannot be applied to otherwise (its patched files carry changes that this
+# checkout's history does not know, as after a shallow clone) is unpacked again from the source
+# package, whose downloaded files apt reuses, and patched from scratch.
+if ! bash "$here/scripts/apply-patches.sh" "$juce_dir"; then
+    echo "setup.sh: unpacking the framework again from its source package" >&2
+    rm -rf "$juce_dir"
+    (cd "$cache" && apt-get source -qq juce=8.0.6+ds-2)
+    bash "$here/scripts/apply-patches.sh" "$juce_dir"
+fi
 
 # Steinberg's VST3 validator from Debian's vst3sdk original tarballs. The registry lacks that
 # version's .dsc and Debian tarball, so apt exits non-zero; the original tarballs are what count.

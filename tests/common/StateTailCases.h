@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
     strips the tail, sets its bypass from the private data and hands the bytes before the tail to
     the plug-in. A tail that does not fit in the state must be ignored (the plug-in gets the bytes
     before the tail's size field), and private data that does not fit must leave the bypass as it
-    is; only the root's "Bypass" is read, the root's children never are.
+    is; only the root's "Bypass" is read, the root's children never are, and "Bypass" is built only
+    from a scalar (any other value leaves the bypass as it is).
 
-    Each case starts from initialState() (the "before" values, bypass on) and loads its state;
-    the expectation says whether the product's "inCase" values arrive and where the bypass ends.
+    Each case starts from initialState() (the "before" values, the bypass on unless the case says
+    off) and loads its state; the expectation says whether the product's "inCase" values arrive and
+    where the bypass ends.
 */
 namespace tarnwick::testing::tail
 {
@@ -76,11 +79,72 @@ inline void writeText (juce::MemoryOutputStream& out, const char* text)
     out.write (text, std::strlen (text) + 1);
 }
 
-/** A var holding a bool: one value byte (the marker 2 for true, 3 for false). */
+/** Vars as var::writeToStream writes them: the number of bytes that follow, the type marker and
+    the value, little-endian. A bool has no value bytes (the marker 2 for true, 3 for false). */
 inline void writeBoolVar (juce::MemoryOutputStream& out, bool value)
 {
     writeCompressed (out, 1);
     out.writeByte (value ? 2 : 3);
+}
+
+inline void writeIntVar (juce::MemoryOutputStream& out, int value)
+{
+    writeCompressed (out, 5);
+    out.writeByte (1);
+    out.writeInt (value);
+}
+
+inline void writeDoubleVar (juce::MemoryOutputStream& out, double value)
+{
+    writeCompressed (out, 9);
+    out.writeByte (4);
+    out.writeDouble (value);
+}
+
+inline void writeInt64Var (juce::MemoryOutputStream& out, juce::int64 value)
+{
+    writeCompressed (out, 9);
+    out.writeByte (6);
+    out.writeInt64 (value);
+}
+
+/** A string var: its UTF-8 bytes and a terminating zero. */
+inline void writeStringVar (juce::MemoryOutputStream& out, const std::string& text)
+{
+    writeCompressed (out, (uint32_t) text.size() + 2);
+    out.writeByte (5);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+}
+
+using VarWriter = std::function<void (juce::MemoryOutputStream&)>;
+
+/** An array var: its item count, then the items. */
+inline void writeArrayVar (juce::MemoryOutputStream& out, const std::vector<VarWriter>& items)
+{
+    juce::MemoryOutputStream body;
+    writeCompressed (body, (uint32_t) items.size());
+
+    for (const auto& item : items)
+        item (body);
+
+    writeCompressed (out, (uint32_t) (1 + body.getDataSize()));
+    out.writeByte (7);
+    out << body.getMemoryBlock();
+}
+
+/** An array var of numItems items that each hold no value (one zero byte apiece): the shape that
+    costs the framework's var reader a var per byte. */
+inline void writeVoidArrayVar (juce::MemoryOutputStream& out, uint32_t numItems)
+{
+    juce::MemoryOutputStream count;
+    writeCompressed (count, numItems);
+    writeCompressed (out, (uint32_t) (1 + count.getDataSize() + numItems));
+    out.writeByte (7);
+    out << count.getMemoryBlock();
+
+    for (uint32_t i = 0; i < numItems; ++i)
+        out.writeByte (0);
 }
 
 /** Bytes built by a writer function. */
@@ -141,10 +205,10 @@ inline juce::MemoryBlock bareTail (size_t before, uint64_t size)
     });
 }
 
-/** The state each case starts from: the "before" values, the bypass on. */
-inline juce::MemoryBlock initialState()
+/** The state each case starts from: the "before" values, the bypass on unless said otherwise. */
+inline juce::MemoryBlock initialState (bool bypass = true)
 {
-    return componentState (productBlock (false), consistentPrivateData (true));
+    return componentState (productBlock (false), consistentPrivateData (bypass));
 }
 
 //==============================================================================
@@ -152,8 +216,9 @@ struct TailCase
 {
     std::string label;
     juce::MemoryBlock state;
-    bool productArrives; // the product's "inCase" values are restored (else "before" stays)
-    bool bypassAfter;    // the bypass after loading (it is on before)
+    bool productArrives;     // the product's "inCase" values are restored (else "before" stays)
+    bool bypassAfter;        // the bypass after loading
+    bool bypassBefore = true; // the bypass of the state loaded before the case's
 };
 
 /** Private data with the given writer between the root's type and its end. */
@@ -163,6 +228,23 @@ inline juce::MemoryBlock privateRoot (const std::function<void (juce::MemoryOutp
     {
         writeText (out, "JUCEPrivateData");
         rest (out);
+    });
+}
+
+/** Private data whose root holds the given properties (names and values) and no children. */
+inline juce::MemoryBlock privateProperties (const std::vector<std::pair<std::string, VarWriter>>& properties)
+{
+    return privateRoot ([&] (auto& out)
+    {
+        writeCompressed (out, (uint32_t) properties.size());
+
+        for (const auto& [name, writeValue] : properties)
+        {
+            writeText (out, name.c_str());
+            writeValue (out);
+        }
+
+        writeCompressed (out, 0);
     });
 }
 
@@ -329,6 +411,58 @@ inline std::vector<TailCase> makeTailCases()
         writeCompressed (out, 0x80000000u, true);
         writeCompressed (out, 0);
     })), true, true });
+
+    // "Bypass" is built only from a scalar: an int, a bool, a double, an int64 or a string stored in
+    // at most 256 bytes (its text and the terminating zero). Each value that is built moves the
+    // bypass away from where it was; any other value leaves it as it is, from where it would move
+    // if the value were built (an array reads as on, binary data and no value as off).
+    const auto text = [] (size_t length, const char* start) { return std::string (start) + std::string (length - std::strlen (start), ' '); };
+
+    const struct
+    {
+        const char* label;
+        VarWriter value;
+        bool before, after;
+    } bypassValues[] = {
+        { "int 0", [] (auto& out) { writeIntVar (out, 0); }, true, false },
+        { "int 256", [] (auto& out) { writeIntVar (out, 256); }, false, true },
+        { "bool true", [] (auto& out) { writeBoolVar (out, true); }, false, true },
+        { "double 0", [] (auto& out) { writeDoubleVar (out, 0.0); }, true, false },
+        { "double 0.5", [] (auto& out) { writeDoubleVar (out, 0.5); }, false, true },
+        { "int64 0", [] (auto& out) { writeInt64Var (out, 0); }, true, false },
+        { "int64 2^32", [] (auto& out) { writeInt64Var (out, (juce::int64) 1 << 32); }, false, true },
+        { "string \"0\"", [] (auto& out) { writeStringVar (out, "0"); }, true, false },
+        { "string \"true\"", [] (auto& out) { writeStringVar (out, "true"); }, false, true },
+        { "string of 255 bytes", [text] (auto& out) { writeStringVar (out, text (255, "yes")); }, false, true },
+        { "string of 256 bytes", [text] (auto& out) { writeStringVar (out, text (256, "yes")); }, false, false },
+        { "string of 1000000 bytes", [text] (auto& out) { writeStringVar (out, text (1000000, "1")); }, false, false },
+        { "array of 1000000 void items", [] (auto& out) { writeVoidArrayVar (out, 1000000); }, false, false },
+        { "nested array [[true]]", [] (auto& out)
+          {
+              writeArrayVar (out, { [] (auto& o) { writeArrayVar (o, { [] (auto& i) { writeBoolVar (i, true); } }); } });
+          }, false, false },
+        { "binary data", [] (auto& out) { writeCompressed (out, 2); out.writeByte (8); out.writeByte (1); }, true, true },
+        { "no value", [] (auto& out) { writeCompressed (out, 0); }, true, true },
+    };
+
+    for (const auto& v : bypassValues)
+        cases.push_back ({ std::string ("Bypass: ") + v.label, componentState (product, privateProperties ({ { "Bypass", v.value } })), true, v.after, v.before });
+
+    // Properties of each fixed-size type and a string before "Bypass": the walk must pass each by
+    // exactly its size to find "Bypass" (the bypass goes from off to on).
+    const std::pair<const char*, VarWriter> before[] = {
+        { "an int", [] (auto& out) { writeIntVar (out, 0x11223344); } },
+        { "a double", [] (auto& out) { writeDoubleVar (out, 0.5); } },
+        { "an int64", [] (auto& out) { writeInt64Var (out, 0x1122334455667788); } },
+        { "a string", [] (auto& out) { writeStringVar (out, "Bypass"); } },
+    };
+    const VarWriter bypassOn = [] (auto& out) { writeBoolVar (out, true); };
+
+    for (const auto& [type, value] : before)
+        cases.push_back ({ std::string (type) + " property before Bypass", componentState (product, privateProperties ({ { "other", value }, { "Bypass", bypassOn } })), true, true, false });
+
+    cases.push_back ({ "int, double, int64 and string properties before Bypass", componentState (product, privateProperties ({
+        { "i", before[0].second }, { "d", before[1].second }, { "l", before[2].second }, { "s", before[3].second }, { "Bypass", bypassOn } })), true, true, false });
 
     cases.push_back ({ "private data cut inside the root's type", componentState (product, bytesOf ([] (auto& out) { out.write ("JUCEPriv", 8); })), true, true });
 

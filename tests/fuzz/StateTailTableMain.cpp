@@ -98,9 +98,9 @@ TEST (ClientStateTail, CraftedTailsLoadWithoutReachingBeyondTheState)
     {
         SCOPED_TRACE (c.label);
 
-        const auto initial = tail::initialState();
+        const auto initial = tail::initialState (c.bypassBefore);
         ASSERT_TRUE (component.setState (initial.getData(), initial.getSize()));
-        expectState (component, false, true);
+        expectState (component, false, c.bypassBefore);
 
         component.setState (c.state.getData(), c.state.getSize());
         expectState (component, c.productArrives, c.bypassAfter);

@@ -54,8 +54,8 @@ TEST (HostStateTail, CraftedTailsLoadWithoutReachingBeyondTheState)
     {
         SCOPED_TRACE (c.label);
 
-        loadComponentState (plugin, tail::initialState());
-        ASSERT_TRUE (isBypassed (plugin));
+        loadComponentState (plugin, tail::initialState (c.bypassBefore));
+        ASSERT_EQ (isBypassed (plugin), c.bypassBefore);
         expectProductValues (plugin, false);
 
         loadComponentState (plugin, c.state);
@@ -74,6 +74,26 @@ TEST (HostStateTail, TheTablesConsistentTailIsTheOneThePlugInWrites)
         juce::MemoryOutputStream written;
         privateData.writeToStream (written);
         EXPECT_EQ (written.getMemoryBlock(), tail::consistentPrivateData (bypass)) << "bypass " << bypass;
+    }
+
+    // ... and so are the vars that the table writes as property values ...
+    const std::pair<juce::var, tail::VarWriter> vars[] = {
+        { juce::var (256), [] (auto& out) { tail::writeIntVar (out, 256); } },
+        { juce::var (0.5), [] (auto& out) { tail::writeDoubleVar (out, 0.5); } },
+        { juce::var ((juce::int64) 1 << 32), [] (auto& out) { tail::writeInt64Var (out, (juce::int64) 1 << 32); } },
+        { juce::var ("true"), [] (auto& out) { tail::writeStringVar (out, "true"); } },
+        { juce::var (juce::Array<juce::var> { juce::var(), juce::var(), juce::var() }), [] (auto& out) { tail::writeVoidArrayVar (out, 3); } },
+        { juce::var (juce::Array<juce::var> { juce::var (juce::Array<juce::var> { true }) }), [] (auto& out)
+          {
+              tail::writeArrayVar (out, { [] (auto& o) { tail::writeArrayVar (o, { [] (auto& i) { tail::writeBoolVar (i, true); } }); } });
+          } },
+    };
+
+    for (const auto& [value, writer] : vars)
+    {
+        juce::MemoryOutputStream written;
+        value.writeToStream (written);
+        EXPECT_EQ (written.getMemoryBlock(), tail::bytesOf (writer)) << value.toString();
     }
 
     // ... and a state the plug-in saves ends in exactly the table's tail.
