@@ -4,19 +4,12 @@
 // allocator (operator new allocates through it). Include from exactly one source file of an
 // executable: it defines the allocator entry points.
 
+#include "../tests/common/LibcAllocator.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <malloc.h>
-
-extern "C"
-{
-void* __libc_malloc (size_t) noexcept;
-void* __libc_calloc (size_t, size_t) noexcept;
-void* __libc_realloc (void*, size_t) noexcept;
-void* __libc_memalign (size_t, size_t) noexcept;
-void __libc_free (void*) noexcept;
-}
 
 namespace tarnwick::bench
 {

@@ -164,26 +164,44 @@ TEST (StateSave, SampleRateIsTruncated)
     }
 }
 
-TEST (StateSave, ValuesHaveFourDecimalsAndComeBackAsSaved)
+TEST (StateSave, ValuesHaveFourDecimalsAndComeBackAsSavedInEveryLocale)
 {
-    TarnwickAudioProcessor saver;
-    raw (saver.fadeOffsetParam).setValue (0.123456f);
-    raw (saver.blockSizeParam).setValue (0.25f);
-    raw (saver.noiseParam).setValue (1.0f);
+    // Also in a host that takes its locale from the environment (setlocale (LC_ALL, "")) for a
+    // German user, where snprintf would write "0,2500", which loads as 0.
+    for (const auto* locale : { "C", commaDecimalLocale })
+    {
+        ScopedProcessLocale scoped (locale);
+        ASSERT_TRUE (scoped.isSet);
 
-    juce::MemoryBlock block;
-    saver.getStateInformation (block);
-    const auto attributes = savedAttributes (block);
-    EXPECT_EQ (valueOf (attributes, "xfade"), "0.1235");
-    EXPECT_EQ (valueOf (attributes, "bloksize"), "0.2500");
-    EXPECT_EQ (valueOf (attributes, "noise"), "1.0000");
+        TarnwickAudioProcessor saver;
+        raw (saver.fadeOffsetParam).setValue (0.123456f);
+        raw (saver.blockSizeParam).setValue (0.25f);
+        raw (saver.noiseParam).setValue (1.0f);
 
-    TarnwickAudioProcessor loader;
-    loader.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (raw (loader.fadeOffsetParam).getValue(), 0.1235f);
-    EXPECT_EQ (raw (loader.blockSizeParam).getValue(), 0.25f);
-    EXPECT_EQ (raw (loader.noiseParam).getValue(), 1.0f);
-    EXPECT_EQ (raw (loader.halfSpeedParam).getValue(), 0.0f);
+        juce::MemoryBlock block;
+        saver.getStateInformation (block);
+        const auto attributes = savedAttributes (block);
+        EXPECT_EQ (valueOf (attributes, "xfade"), "0.1235") << locale;
+        EXPECT_EQ (valueOf (attributes, "bloksize"), "0.2500") << locale;
+        EXPECT_EQ (valueOf (attributes, "noise"), "1.0000") << locale;
+
+        const auto earlier = [&]
+        {
+            ScopedProcessLocale classic ("C");
+            return blockOfTheEarlierWriter (saver);
+        }();
+
+        EXPECT_EQ (block, earlier) << "the bytes that the \"C\" locale writes, in " << locale;
+
+        TarnwickAudioProcessor loader;
+        loader.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (raw (loader.fadeOffsetParam).getValue(), 0.1235f) << locale;
+        EXPECT_EQ (raw (loader.blockSizeParam).getValue(), 0.25f) << locale;
+        EXPECT_EQ (raw (loader.noiseParam).getValue(), 1.0f) << locale;
+        EXPECT_EQ (raw (loader.halfSpeedParam).getValue(), 0.0f) << locale;
+
+        expectSaveLoadsAgain (loader, locale);
+    }
 }
 
 TEST (StateSave, CarriedEntriesSortAmongTheSaveTimeEntries)
@@ -360,38 +378,4 @@ TEST (StateSave, WritesTheBytesThatEarlierBuildsWrote)
     product.getStateInformation (saved);
     EXPECT_EQ (saved, blockOfTheEarlierWriter (product)) << "a repeated parameter ID";
     EXPECT_EQ (savedAttributes (saved)[0], std::make_pair (juce::String ("gain"), juce::String ("0.7500")));
-}
-
-TEST (StateSave, RoundTripInACommaDecimalLocale)
-{
-    // A host that takes its locale from the environment (setlocale (LC_ALL, "")) for a German
-    // user: snprintf would write "0,2500", which loads as 0.
-    ScopedProcessLocale comma (commaDecimalLocale);
-    ASSERT_TRUE (comma.isSet);
-
-    TarnwickAudioProcessor processor;
-    const auto fixture = fixture307();
-    processor.setStateInformation (fixture.getData(), (int) fixture.getSize());
-    EXPECT_EQ (raw (processor.fadeOffsetParam).getValue(), 0.1235f);
-
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    const auto attributes = savedAttributes (saved);
-    EXPECT_EQ (valueOf (attributes, "noise"), "1.0000");
-    EXPECT_EQ (valueOf (attributes, "bloksize"), "0.2500");
-    EXPECT_EQ (valueOf (attributes, "xfade"), "0.1235");
-
-    const auto earlier = [&]
-    {
-        ScopedProcessLocale classic ("C");
-        return blockOfTheEarlierWriter (processor);
-    }();
-
-    EXPECT_EQ (saved, earlier) << "the bytes that the \"C\" locale writes";
-    expectSaveLoadsAgain (processor, commaDecimalLocale);
-
-    TarnwickAudioProcessor reloaded;
-    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (raw (reloaded.blockSizeParam).getValue(), 0.25f);
-    EXPECT_EQ (raw (reloaded.fadeOffsetParam).getValue(), 0.1235f);
 }
