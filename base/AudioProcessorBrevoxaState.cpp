@@ -1,9 +1,10 @@
 #include "base/AudioProcessorBrevoxa.h"
 #include "base/PlatformInfo.h"
+#include "base/StateDocument.h"
 #include "base/StateTextGuard.h"
 
 #include <cmath>
-#include <cstdio>
+#include <set>
 
 namespace juce
 {
@@ -37,8 +38,6 @@ void AudioProcessorBrevoxa::setSetting (String key, String value)
 
 void AudioProcessorBrevoxa::getStateInformation (MemoryBlock& destData)
 {
-    XmlElement element ("settings");
-
     setSetting ("plugin", JucePlugin_Name);
     setSetting ("pluginversion", String (pluginVersionNumber));
     setSetting ("date_modified", brevoxa::currentUtcTimeText());
@@ -46,21 +45,32 @@ void AudioProcessorBrevoxa::getStateInformation (MemoryBlock& destData)
     setSetting ("samplerate", String ((int64) getSampleRate()));
     setSetting ("username", brevoxa::currentUserLoginName());
 
+    // The attributes in the order of their first setting: the parameters, then the entries of the
+    // map. An ID that two parameters share keeps its first place and takes the later value.
+    std::vector<std::pair<String, String>> attributes;
+    std::map<String, size_t> parameterAttributes;
+
     for (auto* parameter : getParameters())
     {
         if (auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter))
         {
-            char text[32] = {};
-            std::snprintf (text, sizeof (text), "%.4f", (double) parameter->getValue());
-            element.setAttribute (withId->paramID, String (text));
+            String text (brevoxa::formatStateValue ((double) parameter->getValue()));
+            const auto [found, isNew] = parameterAttributes.emplace (withId->paramID, attributes.size());
+
+            if (isNew)
+                attributes.emplace_back (withId->paramID, std::move (text));
+            else
+                attributes[found->second].second = std::move (text);
+
             settings.erase (withId->paramID);
         }
     }
 
+    // No key of the map is a parameter's ID any more.
     for (const auto& [key, value] : settings)
-        element.setAttribute (key, value);
+        attributes.emplace_back (key, value);
 
-    copyXmlToBinary (element, destData);
+    brevoxa::writeStateBlock ("settings", attributes, destData);
 }
 
 namespace
@@ -81,19 +91,30 @@ std::unique_ptr<XmlElement> readStateElement (const void* data, int sizeInBytes)
     return brevoxa::parseStateText ({ static_cast<const char*> (data) + 8, (size_t) jmin (sizeInBytes - 8, length) });
 }
 
-/** True when the writer can write the attribute back so that it loads again as it is: a name the
-    framework accepts as an XML name, and both texts well-formed UTF-8. */
-bool canBeWrittenBack (const String& name, const String& value)
+/** True when the attribute may enter the settings map: a name and a value that are not empty, a
+    name that the parser reads back in every locale, and a value of at most maxSettingValueBytes
+    bytes of well-formed UTF-8. The value is judged by all the bytes it holds: a character
+    reference beyond U+10FFFF or to a surrogate leaves bytes that are not well-formed UTF-8
+    ("&#x80000000;" leaves F0 80 80 80, which the framework's text classes read as the end of the
+    text), and the writer would cut them short or change them. */
+bool mayEnterTheMap (const String& name, const String& value)
 {
-    return XmlElement::isValidXmlName (name)
-           && brevoxa::isValidUtf8 ({ name.toRawUTF8(), name.getNumBytesAsUTF8() })
-           && brevoxa::isValidUtf8 ({ value.toRawUTF8(), value.getNumBytesAsUTF8() });
+    const auto valueBytes = brevoxa::bytesOf (value);
+
+    return ! valueBytes.empty()
+           && valueBytes.size() <= brevoxa::maxSettingValueBytes
+           && brevoxa::isPortableXmlName (brevoxa::bytesOf (name))
+           && brevoxa::isValidUtf8 (valueBytes);
 }
+
+/** The entries that every save sets itself. */
+const char* const saveTimeKeys[] = { "plugin", "pluginversion", "date_modified", "daw", "samplerate", "username" };
 } // namespace
 
 void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto element = readStateElement (data, sizeInBytes); element != nullptr && element->hasTagName ("settings"))
+    if (auto element = readStateElement (data, sizeInBytes);
+        element != nullptr && brevoxa::equalsIgnoringAsciiCase (brevoxa::bytesOf (element->getTagName()), "settings"))
     {
         // The attributes in document order. Each is taken from the front of the element, which is
         // discarded afterwards, so that reaching it takes constant time however many there are.
@@ -105,6 +126,9 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
             element->removeAttribute (attributes.back().first);
         }
 
+        // The names that the next save writes itself.
+        std::set<String> ownNames (std::begin (saveTimeKeys), std::end (saveTimeKeys));
+
         for (auto* parameter : getParameters())
         {
             auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter);
@@ -112,13 +136,14 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
             if (withId == nullptr)
                 continue;
 
+            ownNames.insert (withId->paramID);
             auto value = (double) parameter->getValue();
 
             for (const auto& [name, text] : attributes)
             {
                 if (name == withId->paramID)
                 {
-                    value = text.getDoubleValue();
+                    value = brevoxa::readStateValue (brevoxa::bytesOf (text));
                     break;
                 }
             }
@@ -128,11 +153,39 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
             parameter->setValue ((float) limited);
         }
 
+        // In document order, a later value replacing an earlier one of the same name. The other
+        // names are carried over into every later save: at most maxCarriedSettings of them, within
+        // maxCarriedSettingsTextBytes as the writer writes them; an attribute past either limit is
+        // left out (one whose name is already in the map keeps the earlier value).
         settings.clear();
+        std::map<String, size_t> carriedTextBytes;
+        size_t totalCarriedTextBytes = 0;
+        brevoxa::StateAttributeWriter writer;
 
         for (const auto& [name, text] : attributes)
-            if (name.isNotEmpty() && text.isNotEmpty() && canBeWrittenBack (name, text))
-                setSetting (name, text);
+        {
+            if (! mayEnterTheMap (name, text))
+                continue;
+
+            if (ownNames.count (name) == 0)
+            {
+                const auto found = carriedTextBytes.find (name);
+
+                if (found == carriedTextBytes.end() && carriedTextBytes.size() >= brevoxa::maxCarriedSettings)
+                    continue;
+
+                const auto earlierBytes = found != carriedTextBytes.end() ? found->second : 0;
+                const auto bytes = writer.text (name, text).size();
+
+                if (totalCarriedTextBytes - earlierBytes + bytes > brevoxa::maxCarriedSettingsTextBytes)
+                    continue;
+
+                totalCarriedTextBytes = totalCarriedTextBytes - earlierBytes + bytes;
+                carriedTextBytes[name] = bytes;
+            }
+
+            setSetting (name, text);
+        }
     }
 
     updatePending.store (true, std::memory_order_relaxed);

@@ -1,5 +1,8 @@
 #include "base/StateTextGuard.h"
 
+#include <clocale>
+#include <locale.h>
+
 namespace brevoxa
 {
 
@@ -151,10 +154,61 @@ Utf8Piece nextUtf8Piece (std::string_view text, size_t index) noexcept
 
     return { length, true };
 }
+
+/** Puts the calling thread into the "C" locale for the lifetime of the object; other threads and
+    the process locale stay as they are. */
+class ScopedClassicLocale
+{
+public:
+   #if JUCE_WINDOWS
+    ScopedClassicLocale() : previousMode (_configthreadlocale (_ENABLE_PER_THREAD_LOCALE))
+    {
+        if (const auto* current = std::setlocale (LC_ALL, nullptr))
+            previous = current;
+
+        std::setlocale (LC_ALL, "C");
+    }
+
+    ~ScopedClassicLocale()
+    {
+        if (! previous.empty())
+            std::setlocale (LC_ALL, previous.c_str());
+
+        _configthreadlocale (previousMode);
+    }
+   #else
+    ScopedClassicLocale() : previous (uselocale (classic())) {}
+
+    ~ScopedClassicLocale()
+    {
+        uselocale (previous);
+    }
+   #endif
+
+private:
+   #if JUCE_WINDOWS
+    int previousMode;
+    std::string previous;
+   #else
+    /** Made once; when it cannot be made, uselocale leaves the thread's locale as it is. */
+    static locale_t classic()
+    {
+        static const locale_t locale = newlocale (LC_ALL_MASK, "C", (locale_t) 0);
+        return locale;
+    }
+
+    locale_t previous;
+   #endif
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedClassicLocale)
+};
 } // namespace
 
 bool isStateTextWellShaped (std::string_view text)
 {
+    if (text.size() > maxStateTextBytes)
+        return false;
+
     int markup = 0;
 
     for (size_t i = 0; i < text.size(); ++i)
@@ -239,6 +293,7 @@ std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text)
     const auto wellFormed = withInvalidUtf8Replaced (text);
     const auto* start = wellFormed.c_str();
 
+    const ScopedClassicLocale classicLocale;
     return juce::parseXML (juce::String (juce::CharPointer_UTF8 (start),
                                          juce::CharPointer_UTF8 (start + wellFormed.size())));
 }

@@ -14,8 +14,14 @@ namespace brevoxa
     declaration and the element. */
 constexpr int maxStateTextMarkup = 256;
 
+/** The longest state text (up to its first zero byte) that is parsed. This product's states take
+    under 1 KiB; the bound keeps the framework parser's costs (its quadratic steps, its global pool
+    of attribute names) and those of saving what a load carried over small. */
+constexpr size_t maxStateTextBytes = 64 * 1024;
+
 /** Checks the shape of a state text, the bytes that would be handed to the XML parser, without
     parsing it. The text passes when all of these hold:
+    - it holds at most maxStateTextBytes bytes;
     - it contains no "<!" (no document type declaration, comment or CDATA section);
     - "<?" appears only as its first two bytes (the XML declaration);
     - it holds at most maxStateTextMarkup '<';
@@ -35,7 +41,10 @@ bool isValidUtf8 (std::string_view text);
 
 /** Parses a state text once with the framework's XML parser: nothing when the text is not well
     shaped (isStateTextWellShaped) or does not parse. Invalid UTF-8 is replaced by U+FFFD first,
-    since the framework's text classes read only well-formed UTF-8 correctly. */
+    since the framework's text classes read only well-formed UTF-8 correctly. The parser runs with
+    the calling thread in the "C" locale: it classifies the characters beyond ASCII (in names and
+    white space) with the C library, which follows the locale, and a state must parse to the same
+    element in every process locale. */
 std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text);
 
 } // namespace brevoxa

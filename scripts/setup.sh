@@ -21,6 +21,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils libxtst-dev x11-apps
     fonts-dejavu-core fonts-liberation
+    locales
     binutils-mingw-w64-x86-64
     python3
 )
@@ -53,6 +54,14 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The comma-decimal locale in which the saved-state tests also run (tests/common/ProcessLocale.h).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    $sudo_cmd sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+    grep -qx 'de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+    $sudo_cmd locale-gen
+fi
+locale -a | grep -qix 'de_DE\.utf-\?8'
 
 # JUCE 8.0.6 with Debian's patches.
 juce_dir="$cache/juce-8.0.6+ds"

@@ -10,6 +10,8 @@
 // Include this header from exactly one source file of an executable: it defines the allocator
 // entry points.
 
+#include "LibcAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,11 +20,6 @@
 
 extern "C"
 {
-void* __libc_malloc (size_t) noexcept;
-void* __libc_calloc (size_t, size_t) noexcept;
-void* __libc_realloc (void*, size_t) noexcept;
-void* __libc_memalign (size_t, size_t) noexcept;
-
 // The C library's own entry points, under their versioned internal names.
 int tarnwickRealMutexLock (pthread_mutex_t*) noexcept;
 int tarnwickRealMutexTryLock (pthread_mutex_t*) noexcept;

@@ -2,8 +2,9 @@
 // it is not a state block already, as the text of one. The loader must answer (the run's per-input
 // timeout fails a hang), must not crash or read past the data, and must leave every parameter
 // within 0..1 and the settings map without empty keys or values; whatever a load leaves must save
-// to a state that loads again to the same values and settings. A text that passes the state text
-// check parses, with the framework's parser, to a tree no deeper than the number of its '<'.
+// to a state that loads again to the same values and settings, byte for byte. A text that passes
+// the state text check parses, with the framework's parser, to a tree no deeper than the number of
+// its '<'.
 #include "base/AudioParameterFloatBrevoxa.h"
 #include "base/AudioProcessorBrevoxa.h"
 #include "base/StateTextGuard.h"
@@ -91,13 +92,14 @@ void loadSaveAndLoadAgain (const uint8_t* data, size_t size)
         check (std::abs (before - after) <= 0.00005f + 1.0e-6f);
     }
 
-    // Every entry the save wrote ("plugin" always among them) comes back as it was.
+    // Every entry the save wrote ("plugin" always among them) comes back as it was, byte for byte
+    // (a comparison of juce::String stops where its text decodes to 0).
     for (const auto& [key, value] : product.settings)
     {
         if (value.isNotEmpty())
         {
             const auto found = reloaded.settings.find (key);
-            check (found != reloaded.settings.end() && found->second == value);
+            check (found != reloaded.settings.end() && found->second.toStdString() == value.toStdString());
         }
     }
 }

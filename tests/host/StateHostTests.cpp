@@ -1,7 +1,13 @@
 #include "TestHost.h"
+#include "../common/ProcessLocale.h"
 #include "../common/StateBlock.h"
+#include "../common/StateTailCases.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using tarnwick::testing::HostedPlugin;
 
@@ -61,6 +67,21 @@ std::vector<std::pair<juce::String, juce::String>> settingsAttributes (const juc
 juce::File fixtureFile()
 {
     return juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-307.bin");
+}
+
+juce::MemoryBlock regressionFixture (const char* name)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-regressions").getChildFile (name).loadFileAsData (block)) << name;
+    return block;
+}
+
+/** The attributes without "date_modified", which each save sets anew. */
+std::vector<std::pair<juce::String, juce::String>> withoutDate (std::vector<std::pair<juce::String, juce::String>> attributes)
+{
+    attributes.erase (std::remove_if (attributes.begin(), attributes.end(), [] (const auto& a) { return a.first == "date_modified"; }),
+                      attributes.end());
+    return attributes;
 }
 
 const char* const parameterNames[] = { "Noise & Clicks", "Half Speed", "Quarter Speed", "Blend", "Block Size", "Fade Offset", "Bypass" };
@@ -234,6 +255,139 @@ TEST (HostState, StateSavedByVersion307StillLoads)
     const auto attributes = settingsAttributes (componentState (save (plugin)));
     ASSERT_FALSE (attributes.empty());
     EXPECT_EQ (attributes.back(), std::make_pair (juce::String ("zoom"), juce::String ("2")));
+}
+
+TEST (HostState, CraftedStatesLoadAsTheyShouldAndSaveToStatesThatLoadAgain)
+{
+    std::string manySettings;
+
+    for (int i = 0; i < 300; ++i)
+        manySettings += "k" + std::to_string (1000 + i) + "=\"v\" ";
+
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const std::string longText = head + "<settings xfade=\"0.25\" pad=\"" + std::string (64 * 1024, 'x') + "\"/>";
+
+    const struct
+    {
+        const char* label;
+        juce::MemoryBlock component;
+        bool restores;
+        float fade;
+        std::vector<const char*> carried, left;
+        size_t carriedCount;
+    } cases[] = {
+        // Values beyond Unicode were saved as empty texts, which the next load dropped.
+        { "references beyond Unicode", regressionFixture ("roundtrip-beyond-unicode.bin"), true, 0.25f, { "keep" }, { "zoom", "cut" }, 1 },
+        // 5e-4294967296 restored "Fade Offset" as 1: the framework's exponent overflowed.
+        { "exponents beyond any integer", regressionFixture ("exponent-overflow.bin"), true, 0.0f, {}, {}, 0 },
+        { "tag in capitals", tarnwick::testing::makeStateBlock (head + "<SETTINGS xfade=\"0.25\" noise=\"0\" zoom=\"2\"/>"), true, 0.25f, { "zoom" }, {}, 1 },
+        { "300 settings", tarnwick::testing::makeStateBlock (head + "<settings xfade=\"0.25\" noise=\"0\" " + manySettings + "/>"), true, 0.25f,
+          { "k1000", "k1255" }, { "k1256", "k1299" }, 256 },
+        { "text longer than 64 KiB", tarnwick::testing::makeStateBlock (longText), false, 0.5f, {}, { "pad" }, 0 },
+        { "name beyond ASCII", regressionFixture ("name-beyond-ascii.bin"), false, 0.5f, {}, {}, 0 },
+    };
+
+    const std::vector<juce::String> ownNames { "noise", "speedh", "speedq", "speedblend", "bloksize", "xfade",
+                                               "date_modified", "daw", "plugin", "pluginversion", "samplerate", "username" };
+
+    for (const auto& c : cases)
+    {
+        HostedPlugin plugin;
+        ASSERT_TRUE (plugin.isLoaded());
+        plugin.setParameter ("Fade Offset", 0.5f);
+        plugin.setParameter ("Noise & Clicks", 1.0f);
+        load (plugin, hostStateFor (c.component));
+
+        // A state that restores sets "Noise & Clicks" to 0.
+        EXPECT_EQ (plugin.parameter ("Noise & Clicks")->getValue(), c.restores ? 0.0f : 1.0f) << c.label;
+        EXPECT_NEAR (plugin.parameter ("Fade Offset")->getValue(), c.fade, 1.0e-6f) << c.label;
+
+        const auto saved = save (plugin);
+        const auto attributes = settingsAttributes (componentState (saved));
+        size_t carried = 0;
+
+        for (const auto& a : attributes)
+            if (std::find (ownNames.begin(), ownNames.end(), a.first) == ownNames.end())
+                ++carried;
+
+        EXPECT_EQ (carried, c.carriedCount) << c.label;
+
+        for (const auto* name : c.carried)
+            EXPECT_NE (std::find_if (attributes.begin(), attributes.end(), [&] (const auto& a) { return a.first == name; }), attributes.end()) << c.label << ": " << name;
+
+        for (const auto* name : c.left)
+            EXPECT_EQ (std::find_if (attributes.begin(), attributes.end(), [&] (const auto& a) { return a.first == name; }), attributes.end()) << c.label << ": " << name;
+
+        // The save loads in a new instance to the same values, and saves the same again.
+        HostedPlugin second;
+        ASSERT_TRUE (second.isLoaded());
+        load (second, saved);
+
+        for (const auto* name : parameterNames)
+            EXPECT_EQ (second.parameter (name)->getValue(), plugin.parameter (name)->getValue()) << c.label << ": " << name;
+
+        EXPECT_EQ (withoutDate (settingsAttributes (componentState (save (second)))), withoutDate (attributes)) << c.label;
+    }
+}
+
+TEST (HostState, RoundTripInACommaDecimalLocale)
+{
+    // A host that takes its locale from the environment (setlocale (LC_ALL, "")) for a German
+    // user: the values must still be saved with a point, or they load as 0.
+    tarnwick::testing::ScopedProcessLocale comma (tarnwick::testing::commaDecimalLocale);
+    ASSERT_TRUE (comma.isSet);
+
+    juce::MemoryBlock fixture;
+    ASSERT_TRUE (fixtureFile().loadFileAsData (fixture));
+
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+    load (plugin, hostStateFor (fixture));
+
+    const auto saved = save (plugin);
+    const auto attributes = settingsAttributes (componentState (saved));
+    const std::vector<std::pair<juce::String, juce::String>> values (attributes.begin(), attributes.begin() + 6);
+    EXPECT_EQ (values, (std::vector<std::pair<juce::String, juce::String>> { { "noise", "1.0000" }, { "speedh", "0.0000" }, { "speedq", "1.0000" },
+                                                                             { "speedblend", "1.0000" }, { "bloksize", "0.2500" }, { "xfade", "0.1235" } }));
+
+    HostedPlugin second;
+    ASSERT_TRUE (second.isLoaded());
+    load (second, saved);
+    const float expected[] = { 1.0f, 0.0f, 1.0f, 1.0f, 0.25f, 0.1235f, 1.0f };
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+        EXPECT_NEAR (second.parameter (parameterNames[i])->getValue(), expected[i], 1.0e-6f) << parameterNames[i];
+}
+
+TEST (HostState, TheBypassInTheFrameworksTailIsAppliedWhateverTheProductsTextHolds)
+{
+    namespace tail = tarnwick::testing::tail;
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
+    const struct
+    {
+        const char* label;
+        juce::MemoryBlock product;
+    } cases[] = {
+        { "a state that restores", tarnwick::testing::makeStateBlock (head + "<settings noise=\"0\"/>") },
+        { "another tag", tarnwick::testing::makeStateBlock (head + "<other noise=\"0\"/>") },
+        { "a text longer than 64 KiB", tarnwick::testing::makeStateBlock (head + "<settings pad=\"" + std::string (64 * 1024, 'x') + "\"/>") },
+        { "a text that does not parse", tarnwick::testing::makeStateBlock ("<settings noise=") },
+        { "no state block", juce::MemoryBlock ("garbage", 7) },
+    };
+
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+
+    for (const auto& c : cases)
+    {
+        for (const auto bypass : { true, false })
+        {
+            plugin.setParameter ("Bypass", bypass ? 0.0f : 1.0f);
+            load (plugin, hostStateFor (tail::componentState (c.product, tail::consistentPrivateData (bypass))));
+            EXPECT_EQ (plugin.parameter ("Bypass")->getValue(), bypass ? 1.0f : 0.0f) << c.label;
+        }
+    }
 }
 
 // Writes the compatibility fixture. Run once per state version, by hand:

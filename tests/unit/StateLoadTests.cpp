@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
+#include "base/StateDocument.h"
 #include "base/StateTextGuard.h"
+#include "../common/ProcessLocale.h"
 #include "engine/TarnwickAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,10 @@ TEST (StateLoad, AttributeTextsAreLimitedToTheNormalisedRange)
         { "NaN", 0.0f },      { "-nan", 0.0f },   { "inf", 1.0f },      { "-inf", 0.0f },
         { "1e400", 1.0f },    { "-1e400", 0.0f }, { "1e-400", 0.0f },   { "1e308", 1.0f },
         { "0.123456", 0.123456f }, { "5e-1", 0.5f }, { "0x1", 0.0f },   { "1.0000", 1.0f },
+        // An exponent beyond any integer: the framework's reader overflowed and read 5e-4294967296 as 5.
+        { "5e-4294967296", 0.0f }, { "5e4294967296", 1.0f }, { "0.5e-99999999999999999999", 0.0f },
+        { "+0.25", 0.25f }, { "--0.25", 0.0f }, { "0.25e", 0.25f }, { ".5", 0.5f }, { "0,75", 0.0f },
+        { "\t\n 0.25", 0.25f }, { "\xe2\x80\x83" "0.25", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -323,29 +329,175 @@ TEST (StateLoad, InvalidUtf8InsideTheTextIsReplaced)
 
 TEST (StateLoad, OnlyAttributesTheWriterCanWriteBackAreCarriedOver)
 {
-    // A character reference can put text into a value that is not well-formed UTF-8 (a
-    // surrogate), and a name may be one the framework's writer does not accept as an XML name.
-    LoadFixture f;
-    f.load (makeSettingsBlock ("noise=\"0\" zoom=\"&#xD800;\" -dash=\"1\" keep=\"&#x10FFFF;\""));
-    EXPECT_EQ (raw (f.processor.noiseParam).getValue(), 0.0f);
-    EXPECT_EQ (f.processor.settings.count ("zoom"), 0u);
-    EXPECT_EQ (f.processor.settings.count ("-dash"), 0u);
-    EXPECT_EQ (f.processor.settings.at ("keep"), juce::String::fromUTF8 ("\xf4\x8f\xbf\xbf"));
+    // A character reference can leave bytes in a value that are not well-formed UTF-8: the parser
+    // writes the number's low bits in the form of a four-byte sequence. Such a value would be
+    // saved cut short or changed (beyond U+10FFFF it reads as an empty text, so zoom="" was saved
+    // and the next load dropped the setting). A name must read back as a name in every locale.
+    const struct
+    {
+        const char* label;
+        std::string attribute;
+        const char* name;
+        const char* kept; // nullptr: left out
+    } cases[] = {
+        { "surrogate", "zoom=\"&#xD800;\"", "zoom", nullptr },
+        { "beyond Unicode, held as F0 80 80 80", "zoom=\"&#x80000000;\"", "zoom", nullptr },
+        { "beyond Unicode inside a text", "zoom=\"a&#x1000000;b\"", "zoom", nullptr },
+        { "just beyond U+10FFFF", "zoom=\"&#x110000;\"", "zoom", nullptr },
+        { "the last code point", "zoom=\"&#x10FFFF;\"", "zoom", "\xf4\x8f\xbf\xbf" },
+        { "beyond Unicode with well-formed low bits", "zoom=\"&#x1050000;\"", "zoom", "\xf1\x90\x80\x80" },
+        { "a reference to 0 leaves nothing", "zoom=\"a&#0;b\"", "zoom", "ab" },
+        { "name starting with '-'", "-dash=\"1\"", "-dash", nullptr },
+        { "name starting with a digit", "1x=\"1\"", "1x", nullptr },
+        { "every ASCII name character", "_a1.b-c:D=\"1\"", "_a1.b-c:D", "1" },
+        { "name starting with ':'", ":x=\"1\"", ":x", "1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LoadFixture f;
+        f.load (makeSettingsBlock ("noise=\"0\" " + c.attribute + " keep=\"1\""));
+        EXPECT_EQ (raw (f.processor.noiseParam).getValue(), 0.0f) << c.label;
+        EXPECT_EQ (f.processor.settings.count ("keep"), 1u) << c.label;
+
+        const auto found = f.processor.settings.find (c.name);
+
+        if (c.kept == nullptr)
+            EXPECT_TRUE (found == f.processor.settings.end()) << c.label << ": kept as '" << found->second.toStdString() << "'";
+        else if (found == f.processor.settings.end())
+            ADD_FAILURE() << c.label << ": left out";
+        else
+            EXPECT_EQ (found->second.toStdString(), c.kept) << c.label;
+
+        expectSaveLoadsAgain (f.processor, c.label);
+    }
+}
+
+TEST (StateLoad, NamesBeyondAsciiLoadAlikeInEveryLocale)
+{
+    // The framework's parser reads a character beyond ASCII as part of a name only where the C
+    // library calls it a letter or digit: in a UTF-8 locale "zoéom" would parse, be kept and be
+    // saved, and a host in the "C" locale would refuse that save as a whole. The text is parsed
+    // as in the "C" locale everywhere, and white space beyond ASCII is no white space there.
+    const std::string texts[] = {
+        "noise=\"0\" zo\xc3\xa9om=\"1\"",
+        "noise=\"0\"\xe2\x80\x83zoom=\"1\"",
+    };
+
+    for (const auto* locale : { "C", commaDecimalLocale })
+    {
+        ScopedProcessLocale scoped (locale);
+        ASSERT_TRUE (scoped.isSet);
+
+        for (const auto& text : texts)
+        {
+            LoadFixture f;
+            f.load (makeSettingsBlock (text));
+            f.expectUnchanged (text + " in " + locale);
+        }
+
+        LoadFixture ascii;
+        ascii.load (makeSettingsBlock ("noise=\"0\" zoom=\"1\""));
+        EXPECT_EQ (raw (ascii.processor.noiseParam).getValue(), 0.0f) << locale;
+    }
+}
+
+TEST (StateLoad, LongTextsAreRefusedAndWhatALoadCarriesOverIsBounded)
+{
+    const auto padded = [] (size_t textBytes)
+    {
+        // The declaration and <settings noise="0" pad="..."/> filled to the given length.
+        const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings noise=\"0\" pad=\"";
+        const std::string tail = "\"/>";
+        return makeStateBlock (head + std::string (textBytes - head.size() - tail.size(), 'x') + tail);
+    };
+
+    LoadFixture longest;
+    longest.load (padded (brevoxa::maxStateTextBytes));
+    EXPECT_EQ (raw (longest.processor.noiseParam).getValue(), 0.0f) << "the longest text loads";
+
+    LoadFixture tooLong;
+    tooLong.load (padded (brevoxa::maxStateTextBytes + 1));
+    tooLong.expectUnchanged ("one byte longer");
+
+    const auto numbered = [] (const std::string& prefix, int count, const std::string& value)
+    {
+        std::string attributes;
+
+        for (int i = 0; i < count; ++i)
+            attributes += prefix + juce::String (i).paddedLeft ('0', 3).toStdString() + "=\"" + value + "\" ";
+
+        return attributes;
+    };
+
+    const std::string longValue (brevoxa::maxSettingValueBytes, 'v');
+    const std::string gt (brevoxa::maxSettingValueBytes, '>'); // each '>' is written as "&gt;"
+    const std::string ff ((brevoxa::maxSettingValueBytes - 1) / 3, '\xff'); // each becomes U+FFFD, "&#65533;"
+
+    const struct
+    {
+        const char* label;
+        std::string attributes;
+        std::vector<std::string> kept;
+        std::vector<std::string> left;
+        size_t mapSize;
+    } cases[] = {
+        // The first 256 other names in document order; the parameters' IDs and the save-time
+        // entries, which every save writes itself, do not count.
+        { "300 names", "noise=\"0\" " + numbered ("k", 300, "v") + "daw=\"d\" xfade=\"0.5\"",
+          { "k000", "k255", "noise", "daw", "xfade" }, { "k256", "k299" }, 256 + 3 },
+        { "a repeated name counts once", numbered ("k", 256, "v") + numbered ("k", 10, "w") + "zz=\"1\"",
+          { "k000", "k255" }, { "zz" }, 256 },
+        { "values up to 4 KiB", "a=\"" + longValue + "\" b=\"" + longValue + "v\" c=\"" + ff + "\"",
+          { "a", "c" }, { "b" }, 2 },
+        // Two values of 4096 '>' take 32 KiB as written; a third would pass 48 KiB, a small one fits.
+        { "written size", "g1=\"" + gt + "\" g2=\"" + gt + "\" g3=\"" + gt + "\" small=\"1\"",
+          { "g1", "g2", "small" }, { "g3" }, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LoadFixture f;
+        f.load (makeSettingsBlock (c.attributes));
+        EXPECT_EQ (f.processor.settings.size(), c.mapSize) << c.label;
+
+        for (const auto& name : c.kept)
+            EXPECT_EQ (f.processor.settings.count (juce::String (name)), 1u) << c.label << ": " << name;
+
+        for (const auto& name : c.left)
+            EXPECT_EQ (f.processor.settings.count (juce::String (name)), 0u) << c.label << ": " << name;
+
+        expectSaveLoadsAgain (f.processor, c.label);
+    }
+
+    // A repeated name whose later value would pass the written size keeps the earlier value.
+    const std::string quotes (brevoxa::maxSettingValueBytes, '"'); // each is written as "&quot;"
+    LoadFixture repeated;
+    repeated.load (makeSettingsBlock ("g1=\"" + gt + "\" g2=\"" + gt + "\" g3=\"x\" g3='" + quotes + "'"));
+    EXPECT_EQ (repeated.processor.settings.at ("g3"), "x");
+    expectSaveLoadsAgain (repeated.processor, "repeated name");
 }
 
 TEST (StateLoad, FuzzerFindingsAnswerAndSaveToStatesThatLoadAgain)
 {
-    // States found by fuzzing: three on which the parser never returned, and one whose loaded
-    // settings were saved to a state that did not load again.
+    // States found by fuzzing and attacking the loader: three on which the parser never returned,
+    // one whose loaded settings were saved to a state that did not load again, one whose values
+    // beyond Unicode were saved as empty texts, one whose exponent overflowed the framework's
+    // number reader, and one with a name that loaded in some locales only.
     const struct
     {
         const char* file;
         bool restores;
+        float noise, fadeOffset, blockSize;
+        std::vector<const char*> carried;
     } cases[] = {
-        { "hang-32-bytes.bin", false },
-        { "hang-105-bytes.bin", false },
-        { "hang-663-bytes.bin", false },
-        { "roundtrip-loss.bin", false },
+        { "hang-32-bytes.bin", false, 0, 0, 0, {} },
+        { "hang-105-bytes.bin", false, 0, 0, 0, {} },
+        { "hang-663-bytes.bin", false, 0, 0, 0, {} },
+        { "roundtrip-loss.bin", false, 0, 0, 0, {} },
+        { "roundtrip-beyond-unicode.bin", true, 0.0f, 0.25f, 0.5f, { "keep" } },
+        { "exponent-overflow.bin", true, 0.0f, 0.0f, 1.0f, {} },
+        { "name-beyond-ascii.bin", false, 0, 0, 0, {} },
     };
 
     const auto folder = juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-regressions");
@@ -359,20 +511,22 @@ TEST (StateLoad, FuzzerFindingsAnswerAndSaveToStatesThatLoadAgain)
         f.load (block);
 
         if (! c.restores)
+        {
             f.expectUnchanged (c.file);
+        }
+        else
+        {
+            EXPECT_EQ (raw (f.processor.noiseParam).getValue(), c.noise) << c.file;
+            EXPECT_EQ (raw (f.processor.fadeOffsetParam).getValue(), c.fadeOffset) << c.file;
+            EXPECT_EQ (raw (f.processor.blockSizeParam).getValue(), c.blockSize) << c.file;
+            EXPECT_EQ (f.processor.settings.size(), c.carried.size() + 3) << c.file << ": the carried entries and the three IDs";
+
+            for (const auto* key : c.carried)
+                EXPECT_EQ (f.processor.settings.count (key), 1u) << c.file << ": " << key;
+        }
 
         // Whatever the load left, a save of it loads again to the same values and settings.
-        juce::MemoryBlock saved;
-        f.processor.getStateInformation (saved);
-        TarnwickAudioProcessor reloaded;
-        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-
-        for (int i = 0; i < f.processor.getParameters().size(); ++i)
-            EXPECT_EQ (reloaded.getParameters()[i]->getValue(), f.processor.getParameters()[i]->getValue()) << c.file;
-
-        for (const auto& [key, value] : f.processor.settings)
-            if (value.isNotEmpty())
-                EXPECT_EQ (reloaded.settings[key], value) << c.file << ": " << key;
+        expectSaveLoadsAgain (f.processor, c.file);
     }
 }
 
@@ -411,6 +565,8 @@ TEST (StateTextGuard, RefusesOnlyTheShapesItNames)
         { "cut three-byte sequence", "<s/>\xe2\x82", false },
         { "cut four-byte sequence", "<s/>\xf4\x8f\xbf", false },
         { "lead byte announcing more than follows", "<s/>\xf0\x9f", false },
+        { "longest text", std::string (brevoxa::maxStateTextBytes, 'x'), true },
+        { "one byte longer", std::string (brevoxa::maxStateTextBytes + 1, 'x'), false },
         { "'<' bound", std::string ((size_t) brevoxa::maxStateTextMarkup, '<'), true },
         { "one '<' past the bound", std::string ((size_t) brevoxa::maxStateTextMarkup + 1, '<'), false },
     };

@@ -1,10 +1,14 @@
 #include "StateTestSupport.h"
 #include "base/PlatformInfo.h"
+#include "base/StateDocument.h"
 #include "engine/TarnwickAudioProcessor.h"
+#include "../common/ProcessLocale.h"
 #include "../common/TestProduct.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <regex>
 
 using namespace tarnwick::testing;
@@ -28,6 +32,38 @@ juce::String valueOf (const std::vector<std::pair<juce::String, juce::String>>& 
             return a.second;
 
     return "<missing>";
+}
+
+/** The block that earlier builds wrote for what the processor's last save held: each parameter's
+    value as snprintf "%.4f" writes it into 32 bytes, set on a framework element, then the entries
+    of the map (which the save left as it wrote them), written by copyXmlToBinary. */
+juce::MemoryBlock blockOfTheEarlierWriter (juce::AudioProcessorBrevoxa& processor)
+{
+    juce::XmlElement element ("settings");
+
+    for (auto* parameter : processor.getParameters())
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        {
+            char text[32] = {};
+            std::snprintf (text, sizeof (text), "%.4f", (double) parameter->getValue());
+            element.setAttribute (withId->paramID, juce::String (text));
+        }
+    }
+
+    for (const auto& [key, value] : processor.settings)
+        element.setAttribute (key, value);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (element, block);
+    return block;
+}
+
+juce::MemoryBlock fixture307()
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (juce::File (TARNWICK_FIXTURES_DIR).getChildFile ("state-307.bin").loadFileAsData (block));
+    return block;
 }
 } // namespace
 
@@ -128,26 +164,44 @@ TEST (StateSave, SampleRateIsTruncated)
     }
 }
 
-TEST (StateSave, ValuesHaveFourDecimalsAndComeBackAsSaved)
+TEST (StateSave, ValuesHaveFourDecimalsAndComeBackAsSavedInEveryLocale)
 {
-    TarnwickAudioProcessor saver;
-    raw (saver.fadeOffsetParam).setValue (0.123456f);
-    raw (saver.blockSizeParam).setValue (0.25f);
-    raw (saver.noiseParam).setValue (1.0f);
+    // Also in a host that takes its locale from the environment (setlocale (LC_ALL, "")) for a
+    // German user, where snprintf would write "0,2500", which loads as 0.
+    for (const auto* locale : { "C", commaDecimalLocale })
+    {
+        ScopedProcessLocale scoped (locale);
+        ASSERT_TRUE (scoped.isSet);
 
-    juce::MemoryBlock block;
-    saver.getStateInformation (block);
-    const auto attributes = savedAttributes (block);
-    EXPECT_EQ (valueOf (attributes, "xfade"), "0.1235");
-    EXPECT_EQ (valueOf (attributes, "bloksize"), "0.2500");
-    EXPECT_EQ (valueOf (attributes, "noise"), "1.0000");
+        TarnwickAudioProcessor saver;
+        raw (saver.fadeOffsetParam).setValue (0.123456f);
+        raw (saver.blockSizeParam).setValue (0.25f);
+        raw (saver.noiseParam).setValue (1.0f);
 
-    TarnwickAudioProcessor loader;
-    loader.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (raw (loader.fadeOffsetParam).getValue(), 0.1235f);
-    EXPECT_EQ (raw (loader.blockSizeParam).getValue(), 0.25f);
-    EXPECT_EQ (raw (loader.noiseParam).getValue(), 1.0f);
-    EXPECT_EQ (raw (loader.halfSpeedParam).getValue(), 0.0f);
+        juce::MemoryBlock block;
+        saver.getStateInformation (block);
+        const auto attributes = savedAttributes (block);
+        EXPECT_EQ (valueOf (attributes, "xfade"), "0.1235") << locale;
+        EXPECT_EQ (valueOf (attributes, "bloksize"), "0.2500") << locale;
+        EXPECT_EQ (valueOf (attributes, "noise"), "1.0000") << locale;
+
+        const auto earlier = [&]
+        {
+            ScopedProcessLocale classic ("C");
+            return blockOfTheEarlierWriter (saver);
+        }();
+
+        EXPECT_EQ (block, earlier) << "the bytes that the \"C\" locale writes, in " << locale;
+
+        TarnwickAudioProcessor loader;
+        loader.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (raw (loader.fadeOffsetParam).getValue(), 0.1235f) << locale;
+        EXPECT_EQ (raw (loader.blockSizeParam).getValue(), 0.25f) << locale;
+        EXPECT_EQ (raw (loader.noiseParam).getValue(), 1.0f) << locale;
+        EXPECT_EQ (raw (loader.halfSpeedParam).getValue(), 0.0f) << locale;
+
+        expectSaveLoadsAgain (loader, locale);
+    }
 }
 
 TEST (StateSave, CarriedEntriesSortAmongTheSaveTimeEntries)
@@ -252,4 +306,76 @@ TEST (StateSave, SetSettingInsertsOrReplaces)
     EXPECT_EQ (processor.settings.at ("key"), "three");
     EXPECT_EQ (processor.settings.at ("Key"), "two");
     EXPECT_EQ (processor.settings.begin()->first, "Key") << "upper case sorts first";
+}
+
+TEST (StateSave, WritesTheBytesThatEarlierBuildsWrote)
+{
+    const auto load = [] (juce::AudioProcessorBrevoxa& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    };
+
+    std::string settings;
+
+    for (int i = 0; i < (int) brevoxa::maxCarriedSettings; ++i)
+        settings += "k" + std::to_string (i) + "=\"" + std::string (150, (char) ('a' + i % 26)) + "\" ";
+
+    const struct
+    {
+        const char* label;
+        std::function<void (TarnwickAudioProcessor&)> prepare;
+    } cases[] = {
+        { "fresh product", [] (TarnwickAudioProcessor&) {} },
+        { "state of version 307", [&] (TarnwickAudioProcessor& p) { load (p, fixture307()); } },
+        { "values near the fourth decimal's rounding steps", [] (TarnwickAudioProcessor& p)
+          {
+              raw (p.noiseParam).setValue (0.03125f);
+              raw (p.blockSizeParam).setValue (0.99995f);
+              raw (p.fadeOffsetParam).setValue (0.123456f);
+              raw (p.blendParam).setValue (1.0e-7f);
+          } },
+        { "every escape and names that sort first", [] (TarnwickAudioProcessor& p)
+          {
+              p.setSetting ("zoom", juce::String::fromUTF8 ("a&b\"c'<d>e\nf\rg\th\x01 \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbd~"));
+              p.setSetting ("Upper", "1");
+              p.setSetting ("a:b.c-d_e", "");
+          } },
+        { "the most carried-over settings", [&] (TarnwickAudioProcessor& p) { load (p, makeSettingsBlock (settings)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TarnwickAudioProcessor processor;
+        c.prepare (processor);
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        EXPECT_EQ (saved, blockOfTheEarlierWriter (processor)) << c.label;
+    }
+
+    EXPECT_EQ (savedAttributes ([&]
+    {
+        TarnwickAudioProcessor processor;
+        load (processor, makeSettingsBlock (settings));
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        return saved;
+    }()).size(), 6 + 6 + brevoxa::maxCarriedSettings) << "the most carried-over settings are all saved";
+
+    // Two parameters with one ID: the attribute keeps the first one's place and the last value.
+    struct Product : TestProduct
+    {
+        Product() : TestProduct (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        {
+            addParameter (new juce::AudioParameterFloat (juce::ParameterID { "gain", 0 }, "Gain", 0.0f, 1.0f, 0.5f));
+            addParameter (new juce::AudioParameterFloat (juce::ParameterID { "pan", 0 }, "Pan", 0.0f, 1.0f, 0.25f));
+            addParameter (new juce::AudioParameterFloat (juce::ParameterID { "gain", 0 }, "Gain 2", 0.0f, 1.0f, 0.75f));
+        }
+    };
+
+    Product product;
+    juce::MemoryBlock saved;
+    product.getStateInformation (saved);
+    EXPECT_EQ (saved, blockOfTheEarlierWriter (product)) << "a repeated parameter ID";
+    EXPECT_EQ (savedAttributes (saved)[0], std::make_pair (juce::String ("gain"), juce::String ("0.7500")));
 }

@@ -2,6 +2,9 @@
 
 #include "../common/HostParameter.h"
 #include "../common/StateBlock.h"
+#include "base/StateTextGuard.h"
+
+#include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,6 +31,39 @@ inline std::vector<std::pair<juce::String, juce::String>> savedAttributes (const
             attributes.emplace_back (xml->getAttributeName (i), xml->getAttributeValue (i));
 
     return attributes;
+}
+
+/** Saves the processor and loads the save into a new processor of the same type: the save is a
+    text that the state text check passes, and the new processor holds the same parameter values
+    and every non-empty entry of the saved map, byte for byte, besides the parameters' IDs. */
+template <typename Processor>
+void expectSaveLoadsAgain (Processor& processor, const std::string& label)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 9u) << label;
+    EXPECT_TRUE (brevoxa::isStateTextWellShaped ({ static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9 })) << label;
+
+    Processor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (int i = 0; i < processor.getParameters().size(); ++i)
+        EXPECT_EQ (reloaded.getParameters()[i]->getValue(), processor.getParameters()[i]->getValue()) << label << ": parameter " << i;
+
+    size_t written = 0;
+
+    for (const auto& [key, value] : processor.settings)
+    {
+        if (value.isEmpty())
+            continue;
+
+        ++written;
+        const auto found = reloaded.settings.find (key);
+        ASSERT_NE (found, reloaded.settings.end()) << label << ": " << key;
+        EXPECT_EQ (found->second.toStdString(), value.toStdString()) << label << ": " << key;
+    }
+
+    EXPECT_EQ (reloaded.settings.size(), written + (size_t) processor.getParameters().size()) << label;
 }
 
 } // namespace tarnwick::testing
