@@ -142,7 +142,9 @@ TEST (EngineRealtime, PrepareReservesTheLongestBlockAtTheFloorTempo)
         EXPECT_LE (processor->blockCapacity, ceiling);
 
         if (c.playHeadAnswers && c.expectedCapacity < ceiling)
+        {
             EXPECT_EQ (processor->blockBufferA.getNumSamples(), processor->blockLength) << "the current length is taken";
+        }
     }
 }
 
