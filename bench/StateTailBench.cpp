@@ -12,6 +12,7 @@
 //   tarnwick_state_tail_bench [Google Benchmark options]
 //
 // TARNWICK_VST3_BUNDLE names the bundle (by default the one this build makes).
+#include "HeapPeak.h"
 #include "TestHost.h"
 #include "tests/common/StateTailCases.h"
 
@@ -32,94 +33,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-//==============================================================================
-// The heap in use, counted by interposing the C allocator (every allocation of the process, the
-// bundle's included, goes through these definitions), and its peak while a load runs.
-namespace
-{
-std::atomic<long long> heapInUse { 0 };
-std::atomic<long long> heapPeak { 0 };
-
-void noteAllocated (void* p) noexcept
-{
-    if (p == nullptr)
-        return;
-
-    const auto now = heapInUse.fetch_add ((long long) malloc_usable_size (p), std::memory_order_relaxed) + (long long) malloc_usable_size (p);
-    auto peak = heapPeak.load (std::memory_order_relaxed);
-
-    while (now > peak && ! heapPeak.compare_exchange_weak (peak, now, std::memory_order_relaxed))
-    {
-    }
-}
-
-void noteFreed (void* p) noexcept
-{
-    if (p != nullptr)
-        heapInUse.fetch_sub ((long long) malloc_usable_size (p), std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc (size_t) noexcept;
-void* __libc_calloc (size_t, size_t) noexcept;
-void* __libc_realloc (void*, size_t) noexcept;
-void* __libc_memalign (size_t, size_t) noexcept;
-void __libc_free (void*) noexcept;
-
-void* malloc (size_t size) noexcept
-{
-    auto* p = __libc_malloc (size);
-    noteAllocated (p);
-    return p;
-}
-
-void* calloc (size_t count, size_t size) noexcept
-{
-    auto* p = __libc_calloc (count, size);
-    noteAllocated (p);
-    return p;
-}
-
-void* realloc (void* pointer, size_t size) noexcept
-{
-    noteFreed (pointer);
-    auto* p = __libc_realloc (pointer, size);
-    noteAllocated (p != nullptr ? p : (size == 0 ? nullptr : pointer));
-    return p;
-}
-
-void free (void* pointer) noexcept
-{
-    noteFreed (pointer);
-    __libc_free (pointer);
-}
-
-void* memalign (size_t alignment, size_t size) noexcept
-{
-    auto* p = __libc_memalign (alignment, size);
-    noteAllocated (p);
-    return p;
-}
-
-void* aligned_alloc (size_t alignment, size_t size) noexcept
-{
-    return memalign (alignment, size);
-}
-
-int posix_memalign (void** result, size_t alignment, size_t size) noexcept
-{
-    auto* p = memalign (alignment, size);
-
-    if (p == nullptr)
-        return 12; // ENOMEM
-
-    *result = p;
-    return 0;
-}
-}
 
 //==============================================================================
 namespace
@@ -288,12 +201,11 @@ void loadTail (benchmark::State& state, const Shape& shape, size_t tailSize)
     {
         setState (initial);
 
-        const auto before = heapInUse.load();
-        heapPeak = before;
+        const tarnwick::bench::ScopedHeapPeak heap;
         const auto t0 = std::chrono::steady_clock::now();
         const auto accepted = setState (loaded);
         const auto t1 = std::chrono::steady_clock::now();
-        const auto peak = heapPeak.load() - before;
+        const auto peak = (long long) heap.bytes();
 
         const auto ms = std::chrono::duration<double, std::milli> (t1 - t0).count();
         state.SetIterationTime (ms / 1000.0);
@@ -321,8 +233,7 @@ void buildAmplifyingValue (benchmark::State& state, size_t tailSize)
 
     for (auto _ : state)
     {
-        const auto before = heapInUse.load();
-        heapPeak = before;
+        const tarnwick::bench::ScopedHeapPeak heap;
         const auto t0 = std::chrono::steady_clock::now();
         {
             juce::MemoryInputStream in (value, false);
@@ -332,7 +243,7 @@ void buildAmplifyingValue (benchmark::State& state, size_t tailSize)
         const auto ms = std::chrono::duration<double, std::milli> (t1 - t0).count();
         state.SetIterationTime (ms / 1000.0);
         amplifiedBuildMs = ms;
-        amplifiedBuildPeak = heapPeak.load() - before;
+        amplifiedBuildPeak = (long long) heap.bytes();
     }
 
     state.counters["peak_heap_MB"] = (double) amplifiedBuildPeak / 1.0e6;
