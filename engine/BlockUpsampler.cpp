@@ -16,154 +16,190 @@ BlockUpsampler::Storage BlockUpsampler::makeStorage (int newCapacity)
 {
     jassert (newCapacity > 0);
     Storage storage;
-
-    auto make = [newCapacity] (juce::AudioBuffer<float>& block, int factor)
-    {
-        block.setSize (2, newCapacity * factor);
-        // Writing every page now takes the cost of its first touch out of the callbacks.
-        block.clear();
-    };
-
-    for (int i = 0; i < 2; ++i)
-    {
-        make (storage.twice[i], 2);
-        make (storage.fourTimes[i], 4);
-    }
-
+    storage.twice = PagedBlockPair::makeStorage (newCapacity * 2);
+    storage.fourTimes = PagedBlockPair::makeStorage (newCapacity * 4);
+    storage.cleared.assign ((size_t) (newCapacity / clearStretch + 1), 1);
+    storage.capacity = newCapacity;
     return storage;
 }
 
 void BlockUpsampler::adopt (Storage&& storage) noexcept
 {
-    for (int i = 0; i < 2; ++i)
-    {
-        twoTimes.blocks[i] = std::move (storage.twice[i]);
-        fourTimes.blocks[i] = std::move (storage.fourTimes[i]);
-    }
-
-    twoTimes.playedIndex = fourTimes.playedIndex = 0;
-    capacity = twoTimes.blocks[0].getNumSamples() / 2;
+    twoTimes.blocks.adopt (std::move (storage.twice));
+    fourTimes.blocks.adopt (std::move (storage.fourTimes));
+    cleared = std::move (storage.cleared);
+    capacity = storage.capacity;
     length = 0;
-    fedCount = 0;
+    fedCount = writtenCount = passHigh = 0;
     silent = false;
     collecting = false;
 }
 
-void BlockUpsampler::setLength (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& four, int blockLength) noexcept
+void BlockUpsampler::setLength (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& four, int blockLength,
+                                bool recordedIsClear) noexcept
 {
     jassert (blockLength > 0 && blockLength <= capacity);
     length = juce::jlimit (0, capacity, blockLength);
-    fedCount = 0;
+    fedCount = writtenCount = passHigh = 0;
     silent = false;
     collecting = false;
+    lastWrittenFirst = false;
 
     twoTimes.oversampler = &twice;
     fourTimes.oversampler = &four;
+    twoTimes.blocks.setLength (length * 2);
+    fourTimes.blocks.setLength (length * 4);
 
-    // The blocks' contents are written before they are read (the played block by a swap after a
-    // complete pass, the next block by the pass itself; a silent played block is not read), so
-    // they are not cleared here; only their first length x factor samples are used.
+    std::fill_n (cleared.begin(), (length + clearStretch - 1) / clearStretch, (juce::uint8) (recordedIsClear ? 1 : 0));
     history.clear();
 }
 
-juce::dsp::AudioBlock<float> BlockUpsampler::startSilent (bool quarter)
+void BlockUpsampler::clearStretchOf (juce::AudioBuffer<float>& recorded, int index) noexcept
 {
-    // Writing a whole block of zeros here would make this one callback pay for it; the readers
-    // take the block as silence instead.
+    const auto stretch = index / clearStretch;
+    const auto from = stretch * clearStretch;
+    const auto to = std::min (length, from + clearStretch);
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::clear (recorded.getWritePointer (ch, from), to - from);
+
+    cleared[(size_t) stretch] = 1;
+}
+
+void BlockUpsampler::prepareRead (juce::AudioBuffer<float>& recorded, int from, int to) noexcept
+{
+    for (auto stretch = from / clearStretch; stretch * clearStretch < to; ++stretch)
+        if (cleared[(size_t) stretch] == 0)
+            clearStretchOf (recorded, stretch * clearStretch);
+}
+
+void BlockUpsampler::startCollecting() noexcept
+{
+    // Nothing of the new block is fed yet; the last block (silence) stands in both next blocks.
+    twoTimes.blocks.silenceNext();
+    fourTimes.blocks.silenceNext();
+    twoTimes.nextHoldsLast = fourTimes.nextHoldsLast = true;
     history.clear();
-    fedCount = 0;
+}
+
+PagedBlock BlockUpsampler::startSilent (bool quarter)
+{
+    startCollecting();
+    fedCount = writtenCount = passHigh = 0;
     collecting = false;
     silent = true;
-    return playedBlock (quarter ? fourTimes : twoTimes);
+
+    auto& selected = quarter ? fourTimes : twoTimes;
+    selected.blocks.silenceBoth();
+    return selected.blocks.played();
 }
 
-void BlockUpsampler::startAfterSilence (int silentLength) noexcept
+void BlockUpsampler::startAfterSilence (int startIndex) noexcept
 {
-    jassert (silentLength >= 0 && silentLength < length);
-    history.clear();
-    silentCount = juce::jlimit (0, length, silentLength);
-    zeroedCount = 0;
-    fedCount = silentCount;
+    jassert (startIndex >= 0 && startIndex < length);
+    startCollecting();
+    fedCount = writtenCount = passHigh = juce::jlimit (0, length, startIndex);
     collecting = true;
 }
 
-void BlockUpsampler::collected (const juce::AudioBuffer<float>& recorded, int index)
-{
-    jassert (collecting && index + 1 > fedCount);
-    const auto finishedCount = index + 1;
-
-    if (finishedCount - fedCount >= chunkSize)
-    {
-        // The silent part is no longer than the recorded part, so zeroing as much of it as is fed
-        // finishes it by the block start.
-        zeroSilentPart (juce::jmin (silentCount, zeroedCount + (finishedCount - fedCount)));
-        feed (recorded, fedCount, finishedCount, false, false);
-        fedCount = finishedCount;
-    }
-}
-
-juce::dsp::AudioBlock<float> BlockUpsampler::finishAfterSilence (const juce::AudioBuffer<float>& recorded, bool quarter)
+PagedBlock BlockUpsampler::finishAfterSilence (juce::AudioBuffer<float>& recorded, bool quarter)
 {
     jassert (collecting);
-    zeroSilentPart (silentCount);
-    feed (recorded, fedCount, length, true, quarter);
+    feed (recorded, fedCount, length);
 
-    // Only the selected factor oversamples this block, as in a single call at the block start.
+    // Only the selected factor oversamples this block in a single call at the block start: the
+    // other factor's oversampler is left as a reset leaves it. Its collected block stays, as the
+    // last block's samples where the next pass skips them.
     (quarter ? twoTimes : fourTimes).oversampler->reset();
 
-    keepHistory (recorded, silentCount);
-    fedCount = 0;
+    keepHistory (recorded);
     collecting = false;
     return swapIn (quarter);
 }
 
-void BlockUpsampler::zeroSilentPart (int to)
+PagedBlock BlockUpsampler::finishBlock (juce::AudioBuffer<float>& recorded, bool quarter)
 {
-    if (to <= zeroedCount)
-        return;
-
-    for (auto* f : { &twoTimes, &fourTimes })
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::clear (f->next().getWritePointer (ch, zeroedCount * f->factor),
-                                                (to - zeroedCount) * f->factor);
-
-    zeroedCount = to;
-}
-
-juce::dsp::AudioBlock<float> BlockUpsampler::startFrom (const juce::AudioBuffer<float>& recorded, bool quarter)
-{
-    history.clear();
-    collecting = false;
-    feed (recorded, 0, length, true, quarter);
+    feed (recorded, fedCount, length);
     keepHistory (recorded);
-    fedCount = 0;
     return swapIn (quarter);
 }
 
-juce::dsp::AudioBlock<float> BlockUpsampler::finishBlock (const juce::AudioBuffer<float>& recorded, bool quarter)
+void BlockUpsampler::written (juce::AudioBuffer<float>& recorded, int index, int finishedCount)
 {
-    feed (recorded, fedCount, length, false, quarter);
-    keepHistory (recorded);
-    fedCount = 0;
-    return swapIn (quarter);
-}
-
-void BlockUpsampler::written (const juce::AudioBuffer<float>& recorded, int index, int finishedCount)
-{
-    if (index < fedCount)
-        rebuildMemoryBefore (recorded, index);
+    juce::ignoreUnused (index);
+    jassert (index >= fedCount);
+    writtenCount = finishedCount;
 
     if (finishedCount - fedCount >= chunkSize)
     {
-        feed (recorded, fedCount, finishedCount, false, false);
+        feed (recorded, fedCount, finishedCount);
         fedCount = finishedCount;
+        passHigh = std::max (passHigh, fedCount);
     }
 }
 
-void BlockUpsampler::feed (const juce::AudioBuffer<float>& recorded, int from, int to, bool selectedOnly, bool quarter)
+void BlockUpsampler::moved (juce::AudioBuffer<float>& recorded, int target)
+{
+    target = juce::jlimit (0, length, target);
+
+    if (target < writtenCount)
+    {
+        // Back: what was written is fed first, so that everything fed since the block start
+        // reaches as far as anything written; the samples from the target on are written again.
+        feed (recorded, fedCount, writtenCount);
+        passHigh = std::max (passHigh, writtenCount);
+        rebuildMemoryBefore (recorded, target);
+        writtenCount = target;
+        return;
+    }
+
+    // Forward: the samples within reach of the last one written change their oversampled samples;
+    // they are fed.
+    const auto reached = std::min (target, writtenCount + reachLength);
+    feed (recorded, fedCount, reached);
+    fedCount = reached;
+    auto from = std::max (passHigh, reached);
+
+    // Up to passHigh the next blocks hold this pass's oversampled samples already. Past it, the
+    // samples within reach of the ones this pass wrote before going back are fed again.
+    if (from > reached && from < target)
+    {
+        rebuildMemoryBefore (recorded, from);
+        const auto to = std::min (target, from + reachLength);
+        feed (recorded, from, to);
+        fedCount = from = to;
+    }
+
+    // The rest is the last block's: taken over where the next block does not hold it already. The
+    // last index of a block that is written first changed since; it is fed.
+    const auto takenUpTo = lastWrittenFirst && target == length ? length - 1 : target;
+
+    if (from < takenUpTo)
+    {
+        for (auto* f : { &twoTimes, &fourTimes })
+            if (! f->nextHoldsLast)
+                f->blocks.shareNext (from * f->factor, takenUpTo * f->factor);
+
+        from = takenUpTo;
+    }
+
+    if (fedCount != target)
+    {
+        const auto resume = std::min (from, target);
+        rebuildMemoryBefore (recorded, resume);
+        feed (recorded, resume, target);
+    }
+
+    fedCount = writtenCount = target;
+    passHigh = std::max (passHigh, target);
+}
+
+void BlockUpsampler::feed (juce::AudioBuffer<float>& recorded, int from, int to)
 {
     if (to <= from)
         return;
+
+    prepareRead (recorded, from, to);
 
     // The oversamplers are prepared for maximumFeed samples a call; they run sequentially, so
     // feeding a range in pieces gives the same samples as one call over all of it.
@@ -174,25 +210,18 @@ void BlockUpsampler::feed (const juce::AudioBuffer<float>& recorded, int from, i
 
         for (auto* f : { &twoTimes, &fourTimes })
         {
-            if (selectedOnly && (f == &fourTimes) != quarter)
-                continue;
-
             const auto output = f->oversampler->processSamplesUp (input);
-            auto& next = f->next();
-
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::copy (next.getWritePointer (ch, start * f->factor),
-                                                   output.getChannelPointer ((size_t) ch),
-                                                   count * f->factor);
+            f->blocks.writeNext (output.getChannelPointer (0), output.getChannelPointer (1), start * f->factor, count * f->factor);
         }
     }
 }
 
-void BlockUpsampler::rebuildMemoryBefore (const juce::AudioBuffer<float>& recorded, int index)
+void BlockUpsampler::rebuildMemoryBefore (juce::AudioBuffer<float>& recorded, int index)
 {
     // The historyLength inputs that precede index: the end of the history, then the block.
     const auto fromBlock = std::min (index, historyLength);
     const auto fromHistory = historyLength - fromBlock;
+    prepareRead (recorded, index - fromBlock, index);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -201,49 +230,43 @@ void BlockUpsampler::rebuildMemoryBefore (const juce::AudioBuffer<float>& record
         std::memcpy (dest + fromHistory, recorded.getReadPointer (ch, index - fromBlock), sizeof (float) * (size_t) fromBlock);
     }
 
-    // Pieces of at most one block length (and maximumFeed); their output is not needed.
-    for (int start = 0; start < historyLength; start += length)
-    {
-        const auto count = (size_t) std::min (length, historyLength - start);
-        const juce::dsp::AudioBlock<const float> input (scratch.getArrayOfReadPointers(), 2, (size_t) start, count);
-        twoTimes.oversampler->processSamplesUp (input);
-        fourTimes.oversampler->processSamplesUp (input);
-    }
-
+    // Their oversampled samples are not needed: the filters' memory afterwards is what counts.
+    const juce::dsp::AudioBlock<const float> input (scratch.getArrayOfReadPointers(), 2, 0, (size_t) historyLength);
+    twoTimes.oversampler->processSamplesUp (input);
+    fourTimes.oversampler->processSamplesUp (input);
     fedCount = index;
 }
 
-void BlockUpsampler::keepHistory (const juce::AudioBuffer<float>& recorded, int silentLength)
+void BlockUpsampler::keepHistory (juce::AudioBuffer<float>& recorded)
 {
-    // Where the block's samples land in the history; the block's first silentLength samples are
-    // silence, whatever the buffer holds there.
     const auto taken = juce::jmin (length, historyLength);
     const auto blockStart = length - taken;
     const auto historyStart = historyLength - taken;
-    const auto silentTaken = juce::jlimit (0, taken, silentLength - blockStart);
+    prepareRead (recorded, blockStart, length);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* h = history.getWritePointer (ch);
-        const auto* block = recorded.getReadPointer (ch);
 
         if (historyStart > 0)
             std::memmove (h, h + taken, sizeof (float) * (size_t) historyStart);
 
-        std::memcpy (h + historyStart, block + blockStart, sizeof (float) * (size_t) taken);
-        juce::FloatVectorOperations::clear (h + historyStart, silentTaken);
+        std::memcpy (h + historyStart, recorded.getReadPointer (ch, blockStart), sizeof (float) * (size_t) taken);
     }
 }
 
-juce::dsp::AudioBlock<float> BlockUpsampler::swapIn (bool quarter)
+PagedBlock BlockUpsampler::swapIn (bool quarter)
 {
     auto& selected = quarter ? fourTimes : twoTimes;
-    selected.playedIndex = 1 - selected.playedIndex;
-    silent = false;
-    return playedBlock (selected);
-}
+    auto& other = quarter ? twoTimes : fourTimes;
 
-juce::dsp::AudioBlock<float> BlockUpsampler::playedBlock (Factor& f)
-{
-    return juce::dsp::AudioBlock<float> (f.played()).getSubBlock (0, (size_t) (length * f.factor));
+    // The selected factor's next block is played from now on; the other factor's next block keeps
+    // the block just finished.
+    selected.blocks.swap();
+    selected.nextHoldsLast = false;
+    other.nextHoldsLast = true;
+
+    fedCount = writtenCount = passHigh = 0;
+    silent = false;
+    return selected.blocks.played();
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& blockA,
-                                          const juce::dsp::AudioBlock<float>& blockB,
-                                          const OversampledRead& read) noexcept
+template <typename Block>
+juce::StereoSample readOversampledBlocks (const Block& blockA, const Block& blockB, const OversampledRead& read) noexcept
 {
     const auto r = read.position;
     const auto d = read.phase;
@@ -23,51 +22,46 @@ juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& bl
                                      : (juce::int64) read.blockSamples;
         const auto gain = std::min ((double) slopeLength * m * (double) k, 1.0);
 
-        const auto left = read.streamASilent ? 0.0f : blockA.getSample (0, (int) r);
-        const auto right = read.streamASilent ? 0.0f : blockA.getSample (1, (int) r);
-        output.left = (float) ((double) left * gain);
-        output.right = (float) ((double) right * gain);
+        output.left = (float) ((double) blockA.getSample (0, (int) r) * gain);
+        output.right = (float) ((double) blockA.getSample (1, (int) r) * gain);
         return output;
     }
 
     const auto half = read.blockSamples / 2;
     const auto gainA = std::sqrt ((float) std::min (2.0 * std::min (d, 1.0 - d), 1.0));
     const auto gainB = std::sqrt ((float) std::min (2.0 * std::abs (d - 0.5), 1.0));
-    const auto sizeA = blockA.getNumSamples();
-    const auto sizeB = blockB.getNumSamples();
+    const auto sizeA = (juce::uint32) blockA.getNumSamples();
+    const auto sizeB = (juce::uint32) blockB.getNumSamples();
 
     auto blendChannel = [&] (int ch)
     {
-        const auto* a = blockA.getChannelPointer ((size_t) ch);
+        const auto a = [&] (juce::uint32 i) { return blockA.getSample (ch, (int) i); };
+        const auto b = [&] (juce::uint64 i) { return blockB.getSample (ch, (int) (i % sizeB)); };
         double out;
 
         if (! quarter)
         {
-            const auto taps = read.streamASilent ? 0.0f : a[r] + a[(r + sizeA / 2) % sizeA];
+            const auto taps = a (r) + a ((r + sizeA / 2) % sizeA);
             out = (double) taps * (double) (gainA * 0.707f);
 
             if (read.streamBPrimed)
             {
-                const auto* b = blockB.getChannelPointer ((size_t) ch);
-                const auto start = (size_t) r + half;
-                const auto tapsB = b[start % sizeB] + b[(start + sizeB / 2) % sizeB];
+                const auto start = (juce::uint64) r + half;
+                const auto tapsB = b (start) + b (start + sizeB / 2);
                 out += (double) tapsB * (double) (gainB * 0.707f);
             }
         }
         else
         {
             const auto stepA = sizeA / 4;
-            const auto taps = read.streamASilent ? 0.0f
-                                                 : a[r] + a[(r + stepA) % sizeA] + a[(r + 2 * stepA) % sizeA] + a[(r + 3 * stepA) % sizeA];
+            const auto taps = a (r) + a ((r + stepA) % sizeA) + a ((r + 2 * stepA) % sizeA) + a ((r + 3 * stepA) % sizeA);
             out = (double) taps * (double) (gainA * 0.5f);
 
             if (read.streamBPrimed)
             {
-                const auto* b = blockB.getChannelPointer ((size_t) ch);
-                const auto stepB = sizeB / 4;
-                const auto start = (size_t) r + half;
-                const auto tapsB = b[start % sizeB] + b[(start + stepB) % sizeB]
-                                   + b[(start + 2 * stepB) % sizeB] + b[(start + 3 * stepB) % sizeB];
+                const auto stepB = (juce::uint64) sizeB / 4;
+                const auto start = (juce::uint64) r + half;
+                const auto tapsB = b (start) + b (start + stepB) + b (start + 2 * stepB) + b (start + 3 * stepB);
                 out += (double) tapsB * (double) (gainB * 0.5f);
             }
         }
@@ -79,3 +73,8 @@ juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& bl
     output.right = blendChannel (1);
     return output;
 }
+
+template juce::StereoSample readOversampledBlocks (const PagedBlock&, const PagedBlock&, const OversampledRead&) noexcept;
+template juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>&,
+                                                   const juce::dsp::AudioBlock<float>&,
+                                                   const OversampledRead&) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/StereoSample.h"
+#include "engine/PagedBlock.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -14,13 +15,19 @@ struct OversampledRead
     bool quarter = false;        // "Quarter Speed": the fade constant and the tap pattern
     bool blend = false;          // "Blend": both streams' taps instead of stream A's faded sample
     bool streamBPrimed = false;  // whether stream B's block may be read
-    bool streamASilent = false;  // stream A's block is silence: its samples read as 0, unread
 };
 
 /** The slowed playback's output at one sample, read from the oversampled blocks of streams A and
     B: without "Blend" stream A's sample at the read position with linear fades at the block
     edges; with "Blend" the sum of each stream's taps, half (or a quarter) of its block apart,
-    weighted by the two streams' equal-power crossfade. Reads only; not clamped. */
-juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>& blockA,
-                                          const juce::dsp::AudioBlock<float>& blockB,
-                                          const OversampledRead& read) noexcept;
+    weighted by the two streams' equal-power crossfade. Reads only; not clamped.
+
+    Block is the engine's PagedBlock or a contiguous juce::dsp::AudioBlock<float>; both give the
+    same output for the same samples. */
+template <typename Block>
+juce::StereoSample readOversampledBlocks (const Block& blockA, const Block& blockB, const OversampledRead& read) noexcept;
+
+extern template juce::StereoSample readOversampledBlocks (const PagedBlock&, const PagedBlock&, const OversampledRead&) noexcept;
+extern template juce::StereoSample readOversampledBlocks (const juce::dsp::AudioBlock<float>&,
+                                                          const juce::dsp::AudioBlock<float>&,
+                                                          const OversampledRead&) noexcept;

@@ -56,7 +56,7 @@ void TarnwickAudioProcessor::startBlockA()
     streamAPrimed = true;
 
     // Stream B primes half a block later, on a buffer that is silent before its half-block point
-    // and records from there on: its oversamplers start now, and its block is collected while it
+    // and recorded from there on: its oversamplers start now, and its block is collected while it
     // is recorded.
     if (! streamBPrimed)
     {
@@ -71,23 +71,19 @@ void TarnwickAudioProcessor::startBlockB()
     const bool quarter = quarterSpeedParam->get();
 
     if (streamBPrimed)
-        oversampledBlockB = upsamplerB.finishBlock (blockBufferB, quarter);
-    else if (upsamplerB.collectsAfterSilence())
-        oversampledBlockB = upsamplerB.finishAfterSilence (blockBufferB, quarter);
-    else
     {
-        // The positions moved while the block was being collected: it is oversampled at once,
-        // from a buffer whose samples were cleared where they were not recorded.
-        jassert (clearedPositions == blockBufferB.getNumSamples());
-        oversampler2xB->reset();
-        oversampler4xB->reset();
-        oversampledBlockB = upsamplerB.startFrom (blockBufferB, quarter);
+        oversampledBlockB = upsamplerB.finishBlock (blockBufferB, quarter);
+        return;
     }
 
+    // Stream B's first block has been collected since stream A's first block start, wherever
+    // the positions went in between.
+    jassert (upsamplerB.collectsAfterSilence());
+    oversampledBlockB = upsamplerB.finishAfterSilence (blockBufferB, quarter);
     streamBPrimed = true;
 }
 
-juce::StereoSample TarnwickAudioProcessor::readStreams (juce::uint32 r, juce::uint32 n)
+OversampledRead TarnwickAudioProcessor::readAt (juce::uint32 r, juce::uint32 n)
 {
     OversampledRead read;
     read.position = r;
@@ -97,10 +93,13 @@ juce::StereoSample TarnwickAudioProcessor::readStreams (juce::uint32 r, juce::ui
     read.quarter = quarterSpeedParam->get();
     read.blend = blendParam->get();
     read.streamBPrimed = streamBPrimed;
-    read.streamASilent = upsamplerA.playsSilence();
     blockPhase = read.phase;
+    return read;
+}
 
-    return readOversampledBlocks (oversampledBlockA, oversampledBlockB, read);
+juce::StereoSample TarnwickAudioProcessor::readStreams (juce::uint32 r, juce::uint32 n)
+{
+    return readOversampledBlocks (oversampledBlockA, oversampledBlockB, readAt (r, n));
 }
 
 juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSample input)
@@ -118,16 +117,15 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
     writePosition = (juce::int32) p;
     readPosition = (juce::int32) r;
 
-    // A resynchronisation moved the positions since stream A's first block start.
+    // A resynchronisation moved the positions since the last sample. Each stream's collection
+    // moves on to where this sample lands in its block: the block's end where that is the
+    // stream's block start. This costs a bounded amount of work, however far the jump.
     if (streamAPrimed && p != (juce::uint32) nextWritePosition)
     {
-        // The oversampling may now read samples that were neither recorded nor cleared yet since
-        // the new length; and stream B's first block is collected only while its samples arrive
-        // in index order.
-        if (clearedPositions < numSamples)
-            clearBlockBuffersBefore (numSamples);
+        upsamplerA.moved (blockBufferA, p == 0 ? numSamples : (int) p);
 
-        upsamplerB.stopCollecting();
+        if (streamBPrimed || upsamplerB.collectsAfterSilence())
+            upsamplerB.moved (blockBufferB, p == half ? numSamples : (int) ((p + half) % n));
     }
 
     if (p == 0)
@@ -137,15 +135,12 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
 
     if (streamAPrimed)
     {
-        // Everything up to this sample's index reads as cleared or recorded, in both buffers
-        // (with an odd length, stream B's block start reads the sample written just after it).
-        if (p >= (juce::uint32) clearedPositions)
-            clearBlockBuffersBefore ((juce::int32) p + 1);
-
         if (p == half)
             startBlockB();
 
         const auto indexB = (int) ((p + half) % n);
+        upsamplerA.prepareWrite (blockBufferA, (int) p);
+        upsamplerB.prepareWrite (blockBufferB, indexB);
         blockBufferA.setSample (0, (int) p, input.left);
         blockBufferA.setSample (1, (int) p, input.right);
         blockBufferB.setSample (0, indexB, input.left);
@@ -162,7 +157,7 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
         }
         else if (upsamplerB.collectsAfterSilence())
         {
-            upsamplerB.collected (blockBufferB, indexB);
+            upsamplerB.written (blockBufferB, indexB, indexB + 1);
         }
 
         output = readStreams (r, n);

@@ -3,6 +3,8 @@
 #include "base/AudioParameterFloatBrevoxa.h"
 #include "base/AudioProcessorBrevoxa.h"
 #include "engine/BlockUpsampler.h"
+#include "engine/OversampledRead.h"
+#include "engine/PagedBlock.h"
 
 #include <array>
 #include <atomic>
@@ -112,24 +114,24 @@ public:
     juce::int32 unobtainableLength = 0;
     juce::AudioBuffer<float> blockBufferA;
     juce::AudioBuffer<float> blockBufferB;
-    juce::dsp::AudioBlock<float> oversampledBlockA;
-    juce::dsp::AudioBlock<float> oversampledBlockB;
-    /** Write positions below this (a prefix of the pass since the last new length) have their
-        samples in both block buffers cleared or written; the rest may hold what an earlier
-        length left there. Samples are cleared a stretch at a time just before they are needed,
-        so a new length clears nothing at once. */
-    juce::int32 clearedPositions = 0;
+    /** The streams' current oversampled blocks, as the engine reads them. */
+    PagedBlock oversampledBlockA;
+    PagedBlock oversampledBlockB;
     /** Where the write position goes after the last processed sample, reduced: a position that
         differs at the next sample was moved by a resynchronisation. */
     juce::int32 nextWritePosition = 0;
 
     /** True while stream A plays the silent block of its first block start after a new length
-        (its oversampled block's samples are then not written; they read as 0). */
+        (its oversampled block reads as zeros). */
     bool streamAPlaysSilence() const noexcept { return upsamplerA.playsSilence(); }
 
     /** True while stream B's first block after a new length is collected as it is recorded (from
-        stream A's first block start until stream B's, as long as the positions run on). */
+        stream A's first block start until stream B's). */
     bool streamBCollectsFirstBlock() const noexcept { return upsamplerB.collectsAfterSilence(); }
+
+    /** The streams' upsampling, for tests that look at the collected blocks. */
+    const BlockUpsampler& streamAUpsampler() const noexcept { return upsamplerA; }
+    const BlockUpsampler& streamBUpsampler() const noexcept { return upsamplerB; }
 
 protected:
     /** The noise-and-clicks transform of one channel; stores the raw input into previous. */
@@ -138,8 +140,12 @@ protected:
     /** The engine's output limit, ±9.9 on each channel; a value that is not a number passes. */
     static juce::StereoSample clampOutput (juce::StereoSample s);
 
-    /** The output at read position r (reduced) of blocks of n samples, read from the streams'
-        current oversampled blocks with the switches as they are now; stores blockPhase. */
+    /** How the streams are read at read position r (reduced) of blocks of n samples, with the
+        switches as they are now; stores blockPhase. */
+    OversampledRead readAt (juce::uint32 r, juce::uint32 n);
+
+    /** The output at read position r of blocks of n samples, read from the streams' current
+        oversampled blocks. */
     juce::StereoSample readStreams (juce::uint32 r, juce::uint32 n);
 
 private:
@@ -148,7 +154,6 @@ private:
     void reserveBlockMemory();
     bool growBlockMemory (juce::int32 capacity) noexcept;
     void takeBlockLength (juce::int32 length) noexcept;
-    void clearBlockBuffersBefore (juce::int32 position) noexcept;
     double acceptedSampleRate() const noexcept;
     juce::StereoSample processSlowedSample (juce::StereoSample input);
 

@@ -159,11 +159,12 @@ TEST (BlockGrid, HysteresisKeepsFiveAndReallocatesSix)
         EXPECT_EQ (p.streamAPrimed, ! s.reallocated);
         EXPECT_EQ (p.streamBPrimed, ! s.reallocated);
 
-        // A new length owes its buffers a clearing, which the engine pays a stretch at a time
-        // just ahead of where it records; a kept length keeps its samples.
+        // A new length owes its buffers a clearing, which each stream pays a stretch at a time
+        // where it first writes or reads; a kept length keeps its samples.
         if (s.reallocated)
         {
-            EXPECT_EQ (p.clearedPositions, 0);
+            EXPECT_FALSE (p.streamAUpsampler().isClearedAt (0));
+            EXPECT_FALSE (p.streamBUpsampler().isClearedAt (7));
         }
         else
         {

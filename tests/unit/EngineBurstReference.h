@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/OversampledRead.h"
 #include "engine/TarnwickAudioProcessor.h"
 
 namespace tarnwick::enginetest
@@ -26,6 +27,9 @@ public:
 
         return input;
     }
+
+    /** The streams' current oversampled blocks, each as one oversampler call returned it. */
+    juce::dsp::AudioBlock<float> burstBlockA, burstBlockB;
 
 private:
     void startBurst (juce::dsp::Oversampling<float>& twice, juce::dsp::Oversampling<float>& fourTimes,
@@ -71,7 +75,7 @@ private:
                 blockBufferB.clear();
             }
 
-            startBurst (*oversampler2xA, *oversampler4xA, blockBufferA, oversampledBlockA, streamAPrimed);
+            startBurst (*oversampler2xA, *oversampler4xA, blockBufferA, burstBlockA, streamAPrimed);
         }
 
         auto output = input;
@@ -79,7 +83,7 @@ private:
         if (streamAPrimed)
         {
             if (p == half)
-                startBurst (*oversampler2xB, *oversampler4xB, blockBufferB, oversampledBlockB, streamBPrimed);
+                startBurst (*oversampler2xB, *oversampler4xB, blockBufferB, burstBlockB, streamBPrimed);
 
             const auto indexB = (int) ((p + half) % n);
             blockBufferA.setSample (0, (int) p, input.left);
@@ -87,7 +91,7 @@ private:
             blockBufferB.setSample (0, indexB, input.left);
             blockBufferB.setSample (1, indexB, input.right);
 
-            output = readStreams (r, n);
+            output = readOversampledBlocks (burstBlockA, burstBlockB, readAt (r, n));
         }
 
         writePosition = (juce::int32) (p + 1);

@@ -163,9 +163,9 @@ struct SideBySide
             ++samples;
 
             if (starts.a)
-                compareBlocks (reference.oversampledBlockA, product.oversampledBlockA, streamA, product.streamAPlaysSilence());
+                compareBlocks (reference.burstBlockA, product.oversampledBlockA, streamA, product.streamAPlaysSilence());
             if (starts.b)
-                compareBlocks (reference.oversampledBlockB, product.oversampledBlockB, streamB, false);
+                compareBlocks (reference.burstBlockB, product.oversampledBlockB, streamB, false);
 
             if (std::memcmp (&expected, &actual, sizeof (expected)) != 0)
                 explainOutputDifference (expected, actual);
@@ -206,7 +206,7 @@ struct SideBySide
 
     /** Compares the two designs' blocks at a block start. A block that the product plays as
         silence (its samples unwritten, read as 0) must be silence in the reference. */
-    void compareBlocks (const juce::dsp::AudioBlock<float>& expected, const juce::dsp::AudioBlock<float>& actual,
+    void compareBlocks (const juce::dsp::AudioBlock<float>& expected, const PagedBlock& actual,
                         StreamTrack& stream, bool actualIsSilence)
     {
         if (! reference.streamAPrimed)
@@ -425,18 +425,17 @@ TEST (EngineSpread, StreamBsFirstBlockIsCollectedWhileRecordedAndEqualsTheBurst)
         const char* label;
         int length;
         Event event;
-        bool collected;
     };
 
     const Case cases[] = {
-        { "even length", 12346, Event::none, true },
-        { "odd length", 12345, Event::none, true },
-        { "4x chosen at B's first block start only", 12346, Event::quarterOnBeforeB, true },
-        { "factor change at B's second block start, odd length", 12345, Event::quarterOnAfterB, true },
-        { "a loop back before B's start: its block is oversampled at once", 12346, Event::loopBackBeforeB, false },
-        { "a new length before B's start: collected again for that length", 12346, Event::newLengthBeforeB, true },
-        { "the length of prepareToPlay, in freshly reserved memory", 12000, Event::none, true },
-        { "a block shorter than a chunk", 7, Event::none, true },
+        { "even length", 12346, Event::none },
+        { "odd length", 12345, Event::none },
+        { "4x chosen at B's first block start only", 12346, Event::quarterOnBeforeB },
+        { "factor change at B's second block start, odd length", 12345, Event::quarterOnAfterB },
+        { "a loop back before B's start: still collected, from where the positions went", 12346, Event::loopBackBeforeB },
+        { "a new length before B's start: collected again for that length", 12346, Event::newLengthBeforeB },
+        { "the length of prepareToPlay, in freshly reserved memory", 12000, Event::none },
+        { "a block shorter than a chunk", 7, Event::none },
     };
 
     // "8th" at 48 kHz and 1440000 / (n + 0.5) bpm gives blocks of n samples.
@@ -510,7 +509,7 @@ TEST (EngineSpread, StreamBsFirstBlockIsCollectedWhileRecordedAndEqualsTheBurst)
         ASSERT_FALSE (run.firstStartsOfB.empty());
 
         for (const auto collected : run.firstStartsOfB)
-            EXPECT_EQ (collected, c.collected);
+            EXPECT_TRUE (collected);
 
         report (c.label, run);
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace tarnwick::enginetest
 {
@@ -49,6 +50,24 @@ struct UnitPlayHead final : juce::AudioPlayHead
 using tarnwick::testing::EngineMode;
 using tarnwick::testing::engineModes;
 using tarnwick::testing::makeNoise;
+
+/** A contiguous buffer seen as the engine's paged oversampled block: stand-in blocks whose
+    samples a test sets directly. Keeps its page tables; the buffer must outlive it. */
+struct PagedStandIn
+{
+    explicit PagedStandIn (const juce::AudioBuffer<float>& buffer)
+        : numSamples ((size_t) buffer.getNumSamples())
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); i += PagedBlock::pageLength)
+                pages[ch].push_back (buffer.getReadPointer (ch, i));
+    }
+
+    PagedBlock block() const { return PagedBlock (pages[0].data(), pages[1].data(), numSamples); }
+
+    std::vector<const float*> pages[2];
+    size_t numSamples;
+};
 
 /** A processor prepared at a rate with its own play head, processed block by block. */
 struct ProcessorRig

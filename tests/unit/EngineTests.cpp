@@ -46,6 +46,7 @@ TEST (Engine, BlendGainsHaveEqualPower)
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, size);
 
+        const PagedStandIn onesBlock (ones), zerosBlock (zeros);
         const auto tapWeight = quarter ? 4.0 * 0.5 : 2.0 * (double) 0.707f;
         double largestError = 0.0;
 
@@ -55,11 +56,11 @@ TEST (Engine, BlendGainsHaveEqualPower)
             if (r == blockLength / 2)
                 continue;
 
-            p.oversampledBlockA = juce::dsp::AudioBlock<float> (ones);
-            p.oversampledBlockB = juce::dsp::AudioBlock<float> (zeros);
+            p.oversampledBlockA = onesBlock.block();
+            p.oversampledBlockB = zerosBlock.block();
             const auto gainA = outputAt (p, r, 0.0f) / tapWeight;
-            p.oversampledBlockA = juce::dsp::AudioBlock<float> (zeros);
-            p.oversampledBlockB = juce::dsp::AudioBlock<float> (ones);
+            p.oversampledBlockA = zerosBlock.block();
+            p.oversampledBlockB = onesBlock.block();
             const auto gainB = outputAt (p, r, 0.0f) / tapWeight;
 
             largestError = juce::jmax (largestError, std::abs (gainA * gainA + gainB * gainB - 1.0));
@@ -72,8 +73,8 @@ TEST (Engine, BlendGainsHaveEqualPower)
         EXPECT_LT (largestError, 1.0e-6);
 
         // At a quarter block both gains are the square root of one half.
-        p.oversampledBlockA = juce::dsp::AudioBlock<float> (ones);
-        p.oversampledBlockB = juce::dsp::AudioBlock<float> (zeros);
+        p.oversampledBlockA = onesBlock.block();
+        p.oversampledBlockB = zerosBlock.block();
         EXPECT_NEAR (outputAt (p, blockLength / 4, 0.0f) / tapWeight, std::sqrt (0.5), 1.0e-6);
     }
 }
@@ -104,11 +105,13 @@ TEST (Engine, FadeUsesTheBufferLengthAfterARefusedLength)
         { 12000, 3000, 1.0f, "middle" },
     };
 
+    const PagedStandIn onesBlock (ones);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
         p.blockLength = c.length;
-        p.oversampledBlockA = juce::dsp::AudioBlock<float> (ones);
+        p.oversampledBlockA = onesBlock.block();
         EXPECT_NEAR (outputAt (p, c.position, 0.0f), c.expected, 1.0e-6f);
     }
 }
