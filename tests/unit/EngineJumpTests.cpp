@@ -91,6 +91,9 @@ Outcome runCase (const Case& c, unsigned seed)
     constexpr int hostBlock = 64;
     constexpr double rate = 8000.0;
 
+    const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const auto failuresBefore = result->total_part_count();
+
     SideBySide run (rate);
     std::mt19937 rng (seed);
     auto& position = run.playHead.position;
@@ -234,8 +237,15 @@ Outcome runCase (const Case& c, unsigned seed)
         EXPECT_EQ (run.outputDifferences, 0);
     }
 
-    if (::testing::Test::HasFailure())
+    if (result->total_part_count() > failuresBefore)
+    {
+        const auto& u = run.unexpected;
+        std::printf ("  %s: %lld oversampled samples differ outside the window (the first at stream %s's index %d at %dx), "
+                     "by up to %.3g; %lld outputs differ unexplained, by up to %.3g\n",
+                     c.label.c_str(), (long long) u.blockSamples, u.firstStream, u.firstIndex, u.firstFactor, u.largestInBlocks,
+                     (long long) u.outputs, u.largestInOutputs);
         report (c.label.c_str(), run);
+    }
 
     return { run.samples, run.largestDifference };
 }

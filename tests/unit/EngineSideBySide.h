@@ -238,7 +238,7 @@ struct SideBySide
             for (size_t ch = 0; ch < 2; ++ch)
                 for (size_t i = 0; i < expected.getNumSamples(); ++i)
                     if (const auto e = expected.getSample ((int) ch, (int) i); std::memcmp (&e, &zero, sizeof (e)) != 0)
-                        ++unexpectedDifferences;
+                        noteUnexpectedSample (stream, (int) i, e);
 
             stream.mark (expected);
             return;
@@ -268,12 +268,35 @@ struct SideBySide
                 }
                 else
                 {
-                    ++unexpectedDifferences;
+                    noteUnexpectedSample (stream, (int) i, e - a);
                 }
             }
         }
 
         stream.mark (expected);
+    }
+
+    /** Where the oversampled blocks differ outside the window, for the failure's report. */
+    struct Unexpected
+    {
+        juce::int64 blockSamples = 0, outputs = 0;
+        double largestInBlocks = 0.0, largestInOutputs = 0.0;
+        const char* firstStream = "";
+        int firstIndex = -1, firstFactor = 0; // the first differing oversampled sample in its block
+    };
+
+    void noteUnexpectedSample (const StreamTrack& stream, int index, float difference)
+    {
+        ++unexpectedDifferences;
+
+        if (unexpected.blockSamples++ == 0)
+        {
+            unexpected.firstStream = &stream == &streamA ? "A" : "B";
+            unexpected.firstIndex = index;
+            unexpected.firstFactor = stream.lastQuarter ? 4 : 2;
+        }
+
+        unexpected.largestInBlocks = juce::jmax (unexpected.largestInBlocks, (double) std::abs (difference));
     }
 
     /** An output difference is allowed when the same read of the reference's blocks, with the
@@ -304,6 +327,10 @@ struct SideBySide
         if (! (leftExplained && rightExplained))
         {
             ++unexpectedDifferences;
+            ++unexpected.outputs;
+            unexpected.largestInOutputs = juce::jmax (unexpected.largestInOutputs,
+                                                      (double) std::abs (expected.left - actual.left),
+                                                      (double) std::abs (expected.right - actual.right));
             return;
         }
 
@@ -321,6 +348,7 @@ struct SideBySide
     DifferenceWindow window;
     StreamTrack streamA, streamB;
     juce::int64 samples = 0, blockDifferences = 0, outputDifferences = 0, unexpectedDifferences = 0, silentStarts = 0;
+    Unexpected unexpected;
     const float zero = 0.0f;
     int lastDifferingIndex[2] = { -1, -1 }; // 2x, 4x
     double largestDifference = 0.0;
