@@ -240,10 +240,10 @@ Outcome runCase (const Case& c, unsigned seed)
     if (result->total_part_count() > failuresBefore)
     {
         const auto& u = run.unexpected;
-        std::printf ("  %s: %lld oversampled samples differ outside the window (the first at stream %s's index %d at %dx), "
-                     "by up to %.3g; %lld outputs differ unexplained, by up to %.3g\n",
-                     c.label.c_str(), (long long) u.blockSamples, u.firstStream, u.firstIndex, u.firstFactor, u.largestInBlocks,
-                     (long long) u.outputs, u.largestInOutputs);
+        std::printf ("  %s: %lld oversampled blocks of another size, %lld oversampled samples differ outside the window "
+                     "(the first at stream %s's index %d at %dx), by up to %.3g; %lld outputs differ unexplained, by up to %.3g\n",
+                     c.label.c_str(), (long long) u.blockSizes, (long long) u.blockSamples, u.firstStream, u.firstIndex, u.firstFactor,
+                     u.largestInBlocks, (long long) u.outputs, u.largestInOutputs);
         report (c.label.c_str(), run);
     }
 

@@ -247,6 +247,7 @@ struct SideBySide
         if (expected.getNumSamples() != actual.getNumSamples())
         {
             ++unexpectedDifferences;
+            ++unexpected.blockSizes;
             return;
         }
 
@@ -279,7 +280,7 @@ struct SideBySide
     /** Where the oversampled blocks differ outside the window, for the failure's report. */
     struct Unexpected
     {
-        juce::int64 blockSamples = 0, outputs = 0;
+        juce::int64 blockSizes = 0, blockSamples = 0, outputs = 0;
         double largestInBlocks = 0.0, largestInOutputs = 0.0;
         const char* firstStream = "";
         int firstIndex = -1, firstFactor = 0; // the first differing oversampled sample in its block
