@@ -32,6 +32,8 @@ enum class Move
     stopRequest,  // the host stops, `amount` samples run on, then the editor requests one
     stopStart,    // the host stops, `amount` samples run on, then it plays on from where it stopped
     quarterSpeed, // "Quarter Speed" set to `amount` (1 on, 0 off)
+    pausedJump,   // both speed switches off for a host block, in which the positions jump to the
+                  // landing place and stand still; then on again
     blockSize     // "Block Size" set to the value `amount`: a new length
 };
 
@@ -52,6 +54,7 @@ Step request (int startsOfA, Place at) { return { startsOfA, at, Move::request }
 Step stopThenRequest (int startsOfA, Place at, int samples) { return { startsOfA, at, Move::stopRequest, {}, (double) samples }; }
 Step stopThenPlay (int startsOfA, Place at, int samples) { return { startsOfA, at, Move::stopStart, {}, (double) samples }; }
 Step quarterSpeed (int startsOfA, Place at, bool on) { return { startsOfA, at, Move::quarterSpeed, {}, on ? 1.0 : 0.0 }; }
+Step pausedJump (int startsOfA, Place at, Place to) { return { startsOfA, at, Move::pausedJump, to }; }
 Step blockSize (int startsOfA, Place at, float value) { return { startsOfA, at, Move::blockSize, {}, (double) value }; }
 
 constexpr Place now { -1.0, 0 };
@@ -160,7 +163,6 @@ Outcome runCase (const Case& c, unsigned seed)
     // Before the first block the instance holds the length of prepareToPlay: take the case's.
     processBlock (1);
     EXPECT_EQ (length(), c.length);
-    bool factorChanged = false;
 
     for (const auto& step : c.steps)
     {
@@ -202,8 +204,17 @@ Outcome runCase (const Case& c, unsigned seed)
                 break;
 
             case Move::quarterSpeed:
-                factorChanged = factorChanged || (step.amount > 0.5) != run.reference.quarterSpeedParam->get();
                 run.setSwitch (2, step.amount > 0.5);
+                break;
+
+            case Move::pausedJump:
+                run.setSwitch (1, false);
+                run.setSwitch (2, false);
+                landing = step.to;
+                processBlock (hostBlock);
+                EXPECT_EQ (writeIndex(), step.to.in (length())) << "the positions stand still";
+                run.setSwitch (1, true);
+                run.setSwitch (2, c.mode.quarter);
                 break;
 
             case Move::blockSize:
@@ -227,7 +238,7 @@ Outcome runCase (const Case& c, unsigned seed)
 
     EXPECT_EQ (run.unexpectedDifferences, 0);
 
-    if (factorChanged)
+    if (run.streamA.factorChanges + run.streamB.factorChanges > 0)
     {
         EXPECT_GT (run.blockDifferences, 0) << "the newly selected oversampler's filter memory differs";
     }
@@ -250,12 +261,12 @@ Outcome runCase (const Case& c, unsigned seed)
     return { run.samples, run.largestDifference };
 }
 
-/** Jumps of each length within one stream's block, forward and backward: in stream A's block
-    (even N, without "Blend", where stream A alone is heard) from index 20 forward, and back to
-    index L (the filter memory rebuilt from the history and the block in every proportion); in
-    stream B's block (odd N, with "Blend") the same from stream B's index 20 and L, which for
-    stream A are half a block later. Both streams move: a jump in one stream's block moves the
-    other's index as far, forward or backward across its own block start. */
+/** Jumps of each length L within one stream's block: forward from 20 samples after its block
+    start, and back from 2L to L samples after it, so that the filter memory is rebuilt from the
+    input before the block and the block's own in every proportion. In stream A's block with an
+    even N and without "Blend" (stream A alone is heard), in stream B's with an odd N and "Blend".
+    A jump moves both streams' indices: in the other stream's block it is as long, forward or
+    backward, or it crosses that stream's block start. */
 std::vector<Case> jumpLengthCases()
 {
     struct Length
@@ -337,6 +348,8 @@ std::vector<Case> jumpCases()
           { jump (2, { 0.0, 100 }, { 0.25, 0 }), jump (0, { 0.25, 50 }, { 0.0, 200 }) } },
         { "forward, then back before the first jump", 4001, halfBlend, { jump (2, { 0.0, 100 }, { 0.25, 0 }), jump (0, { 0.25, 50 }, { 0.0, 50 }) } },
         { "back, then back", 4000, half, { jump (2, { 0.25, 0 }, { 0.125, 0 }), jump (0, { 0.2, 0 }, { 0.0, 10 }) } },
+        { "forward, back into the stretch skipped, then forward beyond the first landing", 4001, quarterBlend,
+          { jump (2, { 0.0, 100 }, { 0.25, 0 }), jump (0, { 0.25, 50 }, { 0.125, 0 }), jump (0, { 0.125, 50 }, { 0.375, 0 }) } },
 
         // "Quarter Speed" changes the factor at the block start after a jump.
         { "back in stream A's block, then 4x from its next start", 4000, halfBlend,
@@ -345,8 +358,12 @@ std::vector<Case> jumpCases()
           { jump (2, { 0.0, 100 }, { 0.25, 0 }), quarterSpeed (0, { 0.75, 0 }, false) } },
         { "back in stream B's block, then 4x from its next start", 4001, halfBlend,
           { jump (2, { 0.5, 300 }, { 0.5, 5 }), quarterSpeed (1, { 0.25, 0 }, true) } },
+        { "forward in stream B's block, then 4x from its next start", 4001, halfBlend,
+          { jump (2, { 0.5, 20 }, { 0.75, 0 }), quarterSpeed (1, { 0.25, 0 }, true) } },
         { "across stream A's block start, then 4x from stream B's next start", 4000, half,
           { jump (2, { 1.0, -10 }, { 0.0, 10 }), quarterSpeed (0, { 0.25, 0 }, true) } },
+        { "4x on before a jump and off again before the next block start: no factor change", 4000, halfBlend,
+          { quarterSpeed (2, { 0.1, 0 }, true), jump (0, { 0.2, 0 }, { 0.05, 0 }), quarterSpeed (0, { 0.3, 0 }, false) } },
 
         // The first pass after a new length: stream A's first block plays silence, stream B's
         // first block is collected from its half-block point on.
@@ -385,6 +402,8 @@ std::vector<Case> jumpCases()
         { "the editor's request while stopped", 4000, quarterBlend, { stopThenRequest (2, { 0.3, 0 }, 700) } },
         { "a start after a stop, back across stream A's block start", 4001, halfBlend, { stopThenPlay (2, { 0.8, 0 }, 1500) } },
         { "the editor's request while stopped, in the first pass", 4000, quarterBlend, { stopThenRequest (1, { 0.6, 0 }, 300) } },
+        { "a jump back while the slowed playback is off", 4000, halfBlend, { pausedJump (2, { 0.6, 0 }, { 0.25, 0 }) } },
+        { "a jump forward while the slowed playback is off", 4001, quarter, { pausedJump (2, { 0.25, 0 }, { 1.0, -30 }) } },
     };
 
     cases.insert (cases.end(), std::begin (more), std::end (more));

@@ -67,6 +67,7 @@ struct StreamTrack
     juce::int64 windowLeft = 0;
     juce::int64 differences = 0; // oversampled samples of this stream that differ (inside the window)
     juce::int64 comparedStarts = 0; // block starts at which the two designs' blocks were compared
+    juce::int64 factorChanges = 0;  // block starts that selected another factor than the one before
 
     // The reference's current block, with the samples that may differ replaced by NaN: a read
     // that takes any of them gives NaN.
@@ -80,7 +81,10 @@ struct StreamTrack
         if (! primed)
             windowLeft = 0; // both designs prime alike: reset, then the whole block at once
         else if (started && lastQuarter != quarter)
+        {
             windowLeft = window.forFactor (quarter);
+            ++factorChanges;
+        }
         else
             windowLeft = juce::jmax ((juce::int64) 0, windowLeft - (juce::int64) n * factor);
 
