@@ -188,6 +188,8 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
         }
     }
 
+    // The parsed element, the attributes' copies and the names the map no longer holds are gone.
+    brevoxa::releaseUnheldNames();
     updatePending.store (true, std::memory_order_relaxed);
 }
 

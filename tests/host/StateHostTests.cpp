@@ -1,11 +1,14 @@
 #include "TestHost.h"
+#include "../common/HeapInUse.h"
 #include "../common/ProcessLocale.h"
 #include "../common/StateBlock.h"
 #include "../common/StateTailCases.h"
+#include "../common/UniqueNameStates.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,16 @@ std::vector<std::pair<juce::String, juce::String>> withoutDate (std::vector<std:
 }
 
 const char* const parameterNames[] = { "Noise & Clicks", "Half Speed", "Quarter Speed", "Blend", "Block Size", "Fade Offset", "Bypass" };
+
+/** The value of the named attribute, or nothing. */
+std::optional<juce::String> attributeValue (const std::vector<std::pair<juce::String, juce::String>>& attributes, const char* name)
+{
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return value;
+
+    return {};
+}
 } // namespace
 
 TEST (HostState, ValueTextsOfBlockSizeAndFadeOffset)
@@ -388,6 +401,37 @@ TEST (HostState, TheBypassInTheFrameworksTailIsAppliedWhateverTheProductsTextHol
             EXPECT_EQ (plugin.parameter ("Bypass")->getValue(), bypass ? 1.0f : 0.0f) << c.label;
         }
     }
+}
+
+TEST (HostState, NamesOfEarlierStatesDoNotPileUp)
+{
+    // The framework's parser in the bundle puts every attribute name into its module's string
+    // pool. A series of states of just under 64 KiB with 8000 names never seen before each, loaded
+    // into one instance: had the pool kept them, each load would leave about 380 KiB more behind
+    // (and take longer than the one before). After every load the heap of the process holds at
+    // most a little more than after the first.
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+
+    const auto loadSeries = [&] (int series)
+    {
+        plugin.setParameter ("Noise & Clicks", 0.0f);
+        load (plugin, hostStateFor (tarnwick::testing::makeStateBlock (tarnwick::testing::uniqueNamesStateText (series))));
+        EXPECT_EQ (plugin.parameter ("Noise & Clicks")->getValue(), 1.0f) << "state " << series << " restores";
+    };
+
+    loadSeries (0);
+    const auto heapAfterTheFirst = tarnwick::testing::heapInUseBytes();
+    std::int64_t mostGrowth = 0;
+
+    for (int series = 1; series < 40; ++series)
+    {
+        loadSeries (series);
+        mostGrowth = std::max (mostGrowth, tarnwick::testing::heapInUseBytes() - heapAfterTheFirst);
+    }
+
+    EXPECT_LT (mostGrowth, 1 << 20) << "bytes of heap beyond the first load's";
+    EXPECT_EQ (attributeValue (settingsAttributes (componentState (save (plugin))), "keep"), juce::String ("39"));
 }
 
 // Writes the compatibility fixture. Run once per state version, by hand:
