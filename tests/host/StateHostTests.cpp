@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -534,6 +535,87 @@ TEST (HostState, LongestSaveTimeValuesKeepTheSaveLoadable)
             const auto value = attributeValue (reloaded, name.c_str());
             EXPECT_TRUE (value.has_value() && value == attributeValue (attributes, name.c_str())) << name << " is carried over";
         }
+    }
+}
+
+TEST (HostState, EveryLimitHoldsAtItsNumberAndNotOnePast)
+{
+    // The limits that the README promises, with their numbers written out: each state is taken at
+    // the number and refused (or left out, or cut) one past it.
+    struct Outcome
+    {
+        bool restored;
+        std::vector<std::pair<juce::String, juce::String>> saved;
+    };
+
+    // A fresh instance with "Noise & Clicks" on loads the text (which sets it off) and saves.
+    const auto loadAndSave = [] (const std::string& text)
+    {
+        HostedPlugin plugin;
+        EXPECT_TRUE (plugin.isLoaded());
+        plugin.setParameter ("Noise & Clicks", 1.0f);
+        load (plugin, hostStateFor (tarnwick::testing::makeStateBlock (text)));
+        return Outcome { plugin.parameter ("Noise & Clicks")->getValue() == 0.0f, settingsAttributes (componentState (save (plugin))) };
+    };
+
+    const auto numbered = [] (int count)
+    {
+        std::string settings;
+
+        for (int i = 0; i < count; ++i)
+            settings += " s" + std::to_string (1000 + i) + "=\"v\"";
+
+        return settings;
+    };
+
+    const struct
+    {
+        const char* label;
+        int limit;
+        std::function<bool (int)> accepted;
+    } limits[] = {
+        { "values of 4096 bytes", 4096, [&] (int n)
+          {
+              return attributeValue (loadAndSave (declaration + "<settings noise=\"0\" v=\"" + std::string ((size_t) n, 'v') + "\"/>").saved, "v").has_value();
+          } },
+        { "48 KiB carried over: 49152 bytes as written", 49152, [&] (int n)
+          {
+              return attributeValue (loadAndSave (declaration + "<settings noise=\"0\"" + carriedSettings (n) + "/>").saved, "c22").has_value();
+          } },
+        { "texts of 65536 bytes", 65536, [&] (int n)
+          {
+              const auto head = declaration + "<settings noise=\"0\" pad=\"";
+              return loadAndSave (head + std::string ((size_t) n - head.size() - 3, 'x') + "\"/>").restored;
+          } },
+        { "256 carried-over settings", 256, [&] (int n)
+          {
+              return attributeValue (loadAndSave (declaration + "<settings noise=\"0\"" + numbered (n) + "/>").saved,
+                                     ("s" + std::to_string (1000 + n - 1)).c_str()).has_value();
+          } },
+        { "256 '<' in a text", 256, [&] (int n)
+          {
+              // The declaration, the element and its end take three.
+              std::string children;
+
+              for (int i = 0; i < n - 3; ++i)
+                  children += "<a/>";
+
+              return loadAndSave (declaration + "<settings noise=\"0\">" + children + "</settings>").restored;
+          } },
+        { "login names of 4096 bytes as written", 4096, [] (int n)
+          {
+              const std::string name ((size_t) n, 'u');
+              const tarnwick::testing::ScopedLoginName reported (name);
+              HostedPlugin plugin;
+              EXPECT_TRUE (plugin.isLoaded());
+              return attributeValue (settingsAttributes (componentState (save (plugin))), "username") == juce::String (name);
+          } },
+    };
+
+    for (const auto& limit : limits)
+    {
+        EXPECT_TRUE (limit.accepted (limit.limit)) << limit.label << ": at " << limit.limit;
+        EXPECT_FALSE (limit.accepted (limit.limit + 1)) << limit.label << ": at " << limit.limit + 1;
     }
 }
 
