@@ -26,7 +26,8 @@ constexpr size_t maxStateTextBytes = 64 * 1024;
     - "<?" appears only as its first two bytes (the XML declaration);
     - it holds at most maxStateTextMarkup '<';
     - every '&' starts a complete reference made of ASCII only: '&' name ';' (a name of letters,
-      digits, '_', '-', '.' and ':'), "&#" decimal digits ';' or "&#x" hexadecimal digits ';';
+      digits, '_', '-', '.' and ':'), "&#" decimal digits ';', or "&#x" or "&#X" hexadecimal
+      digits ';';
     - it does not end inside a multi-byte UTF-8 sequence (a lead byte followed by fewer
       continuation bytes than it announces).
     Anything else about the text is left to the parser. */
