@@ -29,9 +29,10 @@ constexpr size_t maxCarriedSettingsTextBytes = 48 * 1024;
     escapes: up to ten bytes for one character). A longer value is cut after the last whole
     character that fits. The other save-time values are short by their making ("date_modified" at
     most 29 bytes, "samplerate" at most 20, "plugin" and "pluginversion" constants of the build), so
-    with the carried-over settings a save leaves more than 8 KiB of maxStateTextBytes for the
+    with the carried-over settings a save leaves 8173 bytes of maxStateTextBytes for the
     declaration, the element, those entries and the parameters (this product's six take under
-    300 bytes): every save of a loaded state loads again, whatever the host's path or user. */
+    300 bytes): every save of a loaded state loads again, whatever the host's path or user. A
+    Windows login name (at most 254 characters) always fits whole. */
 constexpr size_t maxSaveTimeValueTextBytes = 4096;
 
 /** The value with each piece that is not well-formed UTF-8 replaced by U+FFFD, cut after the last
