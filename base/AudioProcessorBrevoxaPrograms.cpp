@@ -54,13 +54,20 @@ void AudioProcessorBrevoxa::setCurrentProgram (int index)
                       + programs[(size_t) currentProgram].second + " />";
 
     // A settings text that does not parse, or that the state text check refuses, leaves nothing
-    // to apply: the index stays stored, and the parameters and settings stay as they are.
-    auto element = brevoxa::parseStateText ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
+    // to apply: the index stays stored, and the parameters and settings stay as they are. The
+    // element is gone before the load, which hands back the names that nothing holds.
+    {
+        const auto element = brevoxa::parseStateText ({ text.toRawUTF8(), text.getNumBytesAsUTF8() });
 
-    if (element == nullptr)
-        return;
+        if (element == nullptr)
+        {
+            brevoxa::releaseUnheldNames();
+            return;
+        }
 
-    copyXmlToBinary (*element, programStateBlock);
+        copyXmlToBinary (*element, programStateBlock);
+    }
+
     setStateInformation (programStateBlock.getData(), (int) programStateBlock.getSize());
 }
 

@@ -41,9 +41,9 @@ void AudioProcessorBrevoxa::getStateInformation (MemoryBlock& destData)
     setSetting ("plugin", JucePlugin_Name);
     setSetting ("pluginversion", String (pluginVersionNumber));
     setSetting ("date_modified", brevoxa::currentUtcTimeText());
-    setSetting ("daw", brevoxa::shortenHostPath (brevoxa::hostExecutablePath()));
-    setSetting ("samplerate", String ((int64) getSampleRate()));
-    setSetting ("username", brevoxa::currentUserLoginName());
+    setSetting ("daw", brevoxa::valueWrittenWithin (brevoxa::shortenHostPath (brevoxa::hostExecutablePath()), brevoxa::maxSaveTimeValueTextBytes));
+    setSetting ("samplerate", brevoxa::sampleRateText (getSampleRate()));
+    setSetting ("username", brevoxa::valueWrittenWithin (brevoxa::currentUserLoginName(), brevoxa::maxSaveTimeValueTextBytes));
 
     // The attributes in the order of their first setting: the parameters, then the entries of the
     // map. An ID that two parameters share keeps its first place and takes the later value.
@@ -188,6 +188,8 @@ void AudioProcessorBrevoxa::setStateInformation (const void* data, int sizeInByt
         }
     }
 
+    // The parsed element, the attributes' copies and the names the map no longer holds are gone.
+    brevoxa::releaseUnheldNames();
     updatePending.store (true, std::memory_order_relaxed);
 }
 

@@ -1,4 +1,5 @@
 #include "base/StateDocument.h"
+#include "base/StateTextGuard.h"
 
 #include <algorithm>
 #include <charconv>
@@ -145,6 +146,56 @@ bool equalsIgnoringAsciiCase (std::string_view text, std::string_view expected)
            {
                return toLowerAscii (a) == toLowerAscii (b);
            });
+}
+
+juce::String valueWrittenWithin (const juce::String& value, size_t maxBytes)
+{
+    const auto bytes = bytesOf (value);
+    const auto replaced = isValidUtf8 (bytes) ? std::string() : withInvalidUtf8Replaced (bytes);
+    const auto wellFormed = replaced.empty() ? value : juce::String::fromUTF8 (replaced.data(), (int) replaced.size());
+
+    // The attribute is ` v="` + the written value + `"`.
+    StateAttributeWriter writer;
+    const auto attribute = writer.text ("v", wellFormed);
+    const auto written = attribute.substr (4, attribute.size() - 5);
+
+    if (written.size() <= maxBytes)
+        return wellFormed;
+
+    // The writer writes each character either as one ASCII byte or as one reference from '&' to
+    // ';', so the pieces of the written form count the characters of the value.
+    size_t end = 0;
+    int characters = 0;
+
+    for (;;)
+    {
+        const auto semicolon = written[end] == '&' ? written.find (';', end) : end;
+
+        if (semicolon == std::string_view::npos || semicolon + 1 > maxBytes)
+            break;
+
+        end = semicolon + 1;
+        ++characters;
+    }
+
+    return wellFormed.substring (0, characters);
+}
+
+juce::String sampleRateText (double sampleRate)
+{
+    // Converting a double beyond the range of the integer type is undefined; 2^63 is exact in both.
+    constexpr auto limit = 9223372036854775808.0;
+
+    if (std::isnan (sampleRate))
+        return "0";
+
+    if (sampleRate >= limit)
+        return juce::String (std::numeric_limits<juce::int64>::max());
+
+    if (sampleRate <= -limit)
+        return juce::String (std::numeric_limits<juce::int64>::min());
+
+    return juce::String ((juce::int64) sampleRate);
 }
 
 std::string_view StateAttributeWriter::text (const juce::String& name, const juce::String& value)

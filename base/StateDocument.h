@@ -24,6 +24,25 @@ constexpr size_t maxSettingValueBytes = 4096;
     loaded state loads again. */
 constexpr size_t maxCarriedSettingsTextBytes = 48 * 1024;
 
+/** The most bytes that each of the two save-time values that the machine can make long, the host
+    path ("daw") and the login name ("username"), takes in a save as the writer writes it (with its
+    escapes: up to ten bytes for one character). A longer value is cut after the last whole
+    character that fits. The other save-time values are short by their making ("date_modified" at
+    most 29 bytes, "samplerate" at most 20, "plugin" and "pluginversion" constants of the build), so
+    with the carried-over settings a save leaves 8173 bytes of maxStateTextBytes for the
+    declaration, the element, those entries and the parameters (this product's six take under
+    300 bytes): every save of a loaded state loads again, whatever the host's path or user. A
+    Windows login name (at most 254 characters) always fits whole. */
+constexpr size_t maxSaveTimeValueTextBytes = 4096;
+
+/** The value with each piece that is not well-formed UTF-8 replaced by U+FFFD, cut after the last
+    whole character whose written form (with the writer's escapes) fits into maxBytes. */
+juce::String valueWrittenWithin (const juce::String& value, size_t maxBytes);
+
+/** The sample rate truncated toward zero, in decimal (44100.9 gives "44100"): a rate beyond the
+    range of a 64-bit integer gives that range's end, and a NaN gives "0". At most 20 characters. */
+juce::String sampleRateText (double sampleRate);
+
 /** The value's text as "%.4f" writes it in the "C" locale, whatever the process locale:
     fixed-point with four decimals ("0.3100", "-0.0000", "nan", "inf"), at most 31 characters
     (the text that earlier builds' 32-byte buffer held). */

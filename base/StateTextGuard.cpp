@@ -298,4 +298,9 @@ std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text)
                                          juce::CharPointer_UTF8 (start + wellFormed.size())));
 }
 
+void releaseUnheldNames()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 } // namespace brevoxa

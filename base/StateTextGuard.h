@@ -26,7 +26,8 @@ constexpr size_t maxStateTextBytes = 64 * 1024;
     - "<?" appears only as its first two bytes (the XML declaration);
     - it holds at most maxStateTextMarkup '<';
     - every '&' starts a complete reference made of ASCII only: '&' name ';' (a name of letters,
-      digits, '_', '-', '.' and ':'), "&#" decimal digits ';' or "&#x" hexadecimal digits ';';
+      digits, '_', '-', '.' and ':'), "&#" decimal digits ';', or "&#x" or "&#X" hexadecimal
+      digits ';';
     - it does not end inside a multi-byte UTF-8 sequence (a lead byte followed by fewer
       continuation bytes than it announces).
     Anything else about the text is left to the parser. */
@@ -46,5 +47,14 @@ bool isValidUtf8 (std::string_view text);
     white space) with the C library, which follows the locale, and a state must parse to the same
     element in every process locale. */
 std::unique_ptr<juce::XmlElement> parseStateText (std::string_view text);
+
+/** Hands back the names that nothing holds any more from the framework's global string pool. The
+    parser puts every attribute name it reads into that pool, which lives as long as the module and
+    is shared by every instance and by the framework, and the pool cleans itself only every 30 s of
+    a clock that nothing in a plug-in module advances: without this, each name a crafted state
+    brings would stay for good and make every later name's insertion dearer. Call it once the
+    parsed element and every copy of its names that is not kept are gone. The pool does this
+    under its own lock; a name that any thread still holds is kept. */
+void releaseUnheldNames();
 
 } // namespace brevoxa

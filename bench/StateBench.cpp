@@ -6,13 +6,16 @@
 // once during a call, beyond what was held before it.
 //
 // Unique names are a cost the first time the framework's global string pool meets them: each load
-// of that shape takes names never seen before, with the pool's unused names collected between
-// loads (outside the timing), as a host that loads one such state meets it.
+// of that shape takes names never seen before. A load hands back the names that nothing holds, and
+// the series at the start loads 120 states of 8000 new names each into one instance, one after
+// another, with each load's time and the heap held after it: the last load costs what the first
+// did, and the heap held does not grow.
 #include "HeapPeak.h"
 #include "base/StateDocument.h"
 #include "base/StateTextGuard.h"
 #include "engine/TarnwickAudioProcessor.h"
 #include "../tests/common/StateBlock.h"
+#include "../tests/common/UniqueNameStates.h"
 
 #include <benchmark/benchmark.h>
 
@@ -163,7 +166,6 @@ void stateBenchmark (benchmark::State& state, const Shape& shape, Step step)
         {
             state.PauseTiming();
             block = blockOf (shape.text (round++));
-            juce::StringPool::getGlobalPool().garbageCollect();
             state.ResumeTiming();
         }
 
@@ -188,6 +190,45 @@ void stateBenchmark (benchmark::State& state, const Shape& shape, Step step)
     state.counters["text KiB"] = (double) figures.textBytes / 1024.0;
 }
 
+/** Loads 120 states of 8000 names never seen before (tests/common/UniqueNameStates.h) into one
+    instance, then the first again, and prints the time of chosen loads and the heap held after
+    them beyond what was held before the first. */
+void runNameSeries()
+{
+    constexpr int loads = 120;
+    std::vector<juce::MemoryBlock> blocks;
+
+    for (int series = 0; series < loads; ++series)
+        blocks.push_back (blockOf (tarnwick::testing::uniqueNamesStateText (series)));
+
+    TarnwickAudioProcessor processor;
+    const auto heapBefore = tarnwick::bench::HeapUse::current.load();
+
+    const auto timedLoad = [&] (const juce::MemoryBlock& block)
+    {
+        const auto start = Clock::now();
+        load (processor, block);
+        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    };
+
+    std::printf ("\n| loads so far | that load (ms) | heap held after it (KiB) |\n|---:|---:|---:|\n");
+
+    const auto print = [&] (const char* label, double ms)
+    {
+        std::printf ("| %s | %.2f | %.1f |\n", label, ms, (double) (tarnwick::bench::HeapUse::current.load() - heapBefore) / 1024.0);
+    };
+
+    for (int i = 0; i < loads; ++i)
+    {
+        const auto ms = timedLoad (blocks[(size_t) i]);
+
+        if (i == 0 || (i + 1) % 20 == 0)
+            print (std::to_string (i + 1).c_str(), ms);
+    }
+
+    print ("the first state again", timedLoad (blocks.front()));
+}
+
 void printTable()
 {
     std::printf ("\n| state | text (KiB) | load (ms) | slowest | heap (KiB) | save (ms) | slowest | heap (KiB) | saved (KiB) | reload (ms) | slowest | heap (KiB) |\n"
@@ -209,6 +250,9 @@ void printTable()
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+
+    // First, while the pool holds only what the framework put there.
+    runNameSeries();
 
     const std::pair<Step, const char*> steps[] = { { Step::load, "load" }, { Step::save, "save" }, { Step::reload, "reload" } };
 

@@ -1,11 +1,17 @@
+#include "LoginName.h"
 #include "TestHost.h"
+#include "../common/HeapInUse.h"
 #include "../common/ProcessLocale.h"
 #include "../common/StateBlock.h"
 #include "../common/StateTailCases.h"
+#include "../common/UniqueNameStates.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +91,44 @@ std::vector<std::pair<juce::String, juce::String>> withoutDate (std::vector<std:
 }
 
 const char* const parameterNames[] = { "Noise & Clicks", "Half Speed", "Quarter Speed", "Blend", "Block Size", "Fade Offset", "Bypass" };
+
+const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
+/** The value of the named attribute, or nothing. */
+std::optional<juce::String> attributeValue (const std::vector<std::pair<juce::String, juce::String>>& attributes, const char* name)
+{
+    for (const auto& [key, value] : attributes)
+        if (key == name)
+            return value;
+
+    return {};
+}
+
+/** The length of the product's state text inside a component state (its length field). */
+size_t stateTextBytes (const juce::MemoryBlock& component)
+{
+    return component.getSize() > 8 ? (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4) : 0;
+}
+
+/** The bytes that the framework's XML writer takes for the value of an attribute. */
+size_t writtenBytes (const juce::String& value)
+{
+    juce::XmlElement element ("a");
+    element.setAttribute ("v", value);
+    return (size_t) element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8() - std::strlen ("<a v=\"\"/>");
+}
+
+/** Settings c10 to c22 (13 of them) that take the given number of bytes (at least 48,092) as the
+    writer writes them: twelve of ` cNN="` 4000 bytes `"` and the last one filling the rest. */
+std::string carriedSettings (int writtenTotal)
+{
+    std::string settings;
+
+    for (int i = 0; i < 12; ++i)
+        settings += " c" + std::to_string (10 + i) + "=\"" + std::string (4000, 'v') + "\"";
+
+    return settings + " c22=\"" + std::string ((size_t) writtenTotal - 12 * 4007 - 7, 'v') + "\"";
+}
 } // namespace
 
 TEST (HostState, ValueTextsOfBlockSizeAndFadeOffset)
@@ -387,6 +431,191 @@ TEST (HostState, TheBypassInTheFrameworksTailIsAppliedWhateverTheProductsTextHol
             load (plugin, hostStateFor (tail::componentState (c.product, tail::consistentPrivateData (bypass))));
             EXPECT_EQ (plugin.parameter ("Bypass")->getValue(), bypass ? 1.0f : 0.0f) << c.label;
         }
+    }
+}
+
+TEST (HostState, NamesOfEarlierStatesDoNotPileUp)
+{
+    // The framework's parser in the bundle puts every attribute name into its module's string
+    // pool. A series of states of just under 64 KiB with 8000 names never seen before each, loaded
+    // into one instance: had the pool kept them, each load would leave about 380 KiB more behind
+    // (and take longer than the one before). After every load the heap of the process holds at
+    // most a little more than after the first.
+    HostedPlugin plugin;
+    ASSERT_TRUE (plugin.isLoaded());
+
+    const auto loadSeries = [&] (int series)
+    {
+        plugin.setParameter ("Noise & Clicks", 0.0f);
+        load (plugin, hostStateFor (tarnwick::testing::makeStateBlock (tarnwick::testing::uniqueNamesStateText (series))));
+        EXPECT_EQ (plugin.parameter ("Noise & Clicks")->getValue(), 1.0f) << "state " << series << " restores";
+    };
+
+    loadSeries (0);
+    const auto heapAfterTheFirst = tarnwick::testing::heapInUseBytes();
+    std::int64_t mostGrowth = 0;
+
+    for (int series = 1; series < 40; ++series)
+    {
+        loadSeries (series);
+        mostGrowth = std::max (mostGrowth, tarnwick::testing::heapInUseBytes() - heapAfterTheFirst);
+    }
+
+    EXPECT_LT (mostGrowth, 1 << 20) << "bytes of heap beyond the first load's";
+    EXPECT_EQ (attributeValue (settingsAttributes (componentState (save (plugin))), "keep"), juce::String ("39"));
+}
+
+TEST (HostState, LongestSaveTimeValuesKeepTheSaveLoadable)
+{
+    // The host's path and the user's login name, written with their escapes ("&quot;" for '"',
+    // "&#128512;" for U+1F600), each take at most 4096 bytes in a save: cut after the last whole
+    // character that fits. So a state with 48 KiB carried over still saves to under 64 KiB and
+    // loads again. CTest runs this test a second time from a path of almost 4096 bytes (the most
+    // that Linux reports for a program) with '"' in its folder names (host_long_path, which sets
+    // TARNWICK_LONG_HOST_PATH).
+    const auto longHostPath = juce::SystemStats::getEnvironmentVariable ("TARNWICK_LONG_HOST_PATH", {}).isNotEmpty();
+    const auto hostPath = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName();
+
+    if (longHostPath)
+        ASSERT_GT (hostPath.getNumBytesAsUTF8(), 3500u) << hostPath;
+
+    // The path's last ceil(k/2) of its k parts, as the plug-in keeps it.
+    juce::StringArray parts;
+    parts.addTokens (hostPath, "/", "");
+    parts.removeRange (0, juce::jmax (1, juce::jmin (parts.size() / 2, parts.size() - 1)));
+    const auto keptPath = parts.joinIntoString ("/");
+
+    std::string emoji, quotes (3000, '"');
+
+    for (int i = 0; i < 1000; ++i)
+        emoji += "\xf0\x9f\x98\x80";
+
+    for (const auto& loginName : { "\"" + emoji, quotes + emoji })
+    {
+        const tarnwick::testing::ScopedLoginName reported (loginName);
+        const auto fullName = juce::String::fromUTF8 (loginName.data(), (int) loginName.size());
+
+        HostedPlugin plugin;
+        ASSERT_TRUE (plugin.isLoaded());
+        load (plugin, hostStateFor (tarnwick::testing::makeStateBlock (declaration + "<settings noise=\"1\"" + carriedSettings (49152) + "/>")));
+
+        const auto component = componentState (save (plugin));
+        EXPECT_LE (stateTextBytes (component), 65536u);
+        const auto attributes = settingsAttributes (component);
+
+        // Each value is its whole text or the longest start of it, in whole characters, that
+        // fits into 4096 bytes as written.
+        const auto expectCut = [&] (const char* name, const juce::String& whole)
+        {
+            const auto saved = attributeValue (attributes, name).value_or ("<missing>");
+            EXPECT_TRUE (whole.startsWith (saved)) << name;
+            EXPECT_LE (writtenBytes (saved), 4096u) << name;
+
+            if (saved != whole)
+                EXPECT_GT (writtenBytes (whole.substring (0, saved.length() + 1)), 4096u) << name << ": the next character would fit";
+        };
+
+        expectCut ("username", fullName);
+        expectCut ("daw", keptPath);
+
+        if (longHostPath)
+            EXPECT_GT (writtenBytes (keptPath), 4096u) << "the path is cut";
+
+        // The save loads in a new instance with every carried-over setting.
+        HostedPlugin second;
+        ASSERT_TRUE (second.isLoaded());
+        second.setParameter ("Noise & Clicks", 0.0f);
+        load (second, save (plugin));
+        EXPECT_EQ (second.parameter ("Noise & Clicks")->getValue(), 1.0f);
+        const auto reloaded = settingsAttributes (componentState (save (second)));
+
+        for (int i = 10; i <= 22; ++i)
+        {
+            const auto name = "c" + std::to_string (i);
+            const auto value = attributeValue (reloaded, name.c_str());
+            EXPECT_TRUE (value.has_value() && value == attributeValue (attributes, name.c_str())) << name << " is carried over";
+        }
+    }
+}
+
+TEST (HostState, EveryLimitHoldsAtItsNumberAndNotOnePast)
+{
+    // The limits that the README promises, with their numbers written out: each state is taken at
+    // the number and refused (or left out, or cut) one past it.
+    struct Outcome
+    {
+        bool restored;
+        std::vector<std::pair<juce::String, juce::String>> saved;
+    };
+
+    // A fresh instance with "Noise & Clicks" on loads the text (which sets it off) and saves.
+    const auto loadAndSave = [] (const std::string& text)
+    {
+        HostedPlugin plugin;
+        EXPECT_TRUE (plugin.isLoaded());
+        plugin.setParameter ("Noise & Clicks", 1.0f);
+        load (plugin, hostStateFor (tarnwick::testing::makeStateBlock (text)));
+        return Outcome { plugin.parameter ("Noise & Clicks")->getValue() == 0.0f, settingsAttributes (componentState (save (plugin))) };
+    };
+
+    const auto numbered = [] (int count)
+    {
+        std::string settings;
+
+        for (int i = 0; i < count; ++i)
+            settings += " s" + std::to_string (1000 + i) + "=\"v\"";
+
+        return settings;
+    };
+
+    const struct
+    {
+        const char* label;
+        int limit;
+        std::function<bool (int)> accepted;
+    } limits[] = {
+        { "values of 4096 bytes", 4096, [&] (int n)
+          {
+              return attributeValue (loadAndSave (declaration + "<settings noise=\"0\" v=\"" + std::string ((size_t) n, 'v') + "\"/>").saved, "v").has_value();
+          } },
+        { "48 KiB carried over: 49152 bytes as written", 49152, [&] (int n)
+          {
+              return attributeValue (loadAndSave (declaration + "<settings noise=\"0\"" + carriedSettings (n) + "/>").saved, "c22").has_value();
+          } },
+        { "texts of 65536 bytes", 65536, [&] (int n)
+          {
+              const auto head = declaration + "<settings noise=\"0\" pad=\"";
+              return loadAndSave (head + std::string ((size_t) n - head.size() - 3, 'x') + "\"/>").restored;
+          } },
+        { "256 carried-over settings", 256, [&] (int n)
+          {
+              return attributeValue (loadAndSave (declaration + "<settings noise=\"0\"" + numbered (n) + "/>").saved,
+                                     ("s" + std::to_string (1000 + n - 1)).c_str()).has_value();
+          } },
+        { "256 '<' in a text", 256, [&] (int n)
+          {
+              // The declaration, the element and its end take three.
+              std::string children;
+
+              for (int i = 0; i < n - 3; ++i)
+                  children += "<a/>";
+
+              return loadAndSave (declaration + "<settings noise=\"0\">" + children + "</settings>").restored;
+          } },
+        { "login names of 4096 bytes as written", 4096, [] (int n)
+          {
+              const std::string name ((size_t) n, 'u');
+              const tarnwick::testing::ScopedLoginName reported (name);
+              HostedPlugin plugin;
+              EXPECT_TRUE (plugin.isLoaded());
+              return attributeValue (settingsAttributes (componentState (save (plugin))), "username") == juce::String (name);
+          } },
+    };
+
+    for (const auto& limit : limits)
+    {
+        EXPECT_TRUE (limit.accepted (limit.limit)) << limit.label << ": at " << limit.limit;
+        EXPECT_FALSE (limit.accepted (limit.limit + 1)) << limit.label << ": at " << limit.limit + 1;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "StateTestSupport.h"
 #include "base/StateDocument.h"
 #include "base/StateTextGuard.h"
+#include "../common/HeapInUse.h"
 #include "../common/ProcessLocale.h"
+#include "../common/UniqueNameStates.h"
 #include "engine/TarnwickAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +478,37 @@ TEST (StateLoad, LongTextsAreRefusedAndWhatALoadCarriesOverIsBounded)
     repeated.load (makeSettingsBlock ("g1=\"" + gt + "\" g2=\"" + gt + "\" g3=\"x\" g3='" + quotes + "'"));
     EXPECT_EQ (repeated.processor.settings.at ("g3"), "x");
     expectSaveLoadsAgain (repeated.processor, "repeated name");
+}
+
+TEST (StateLoad, NamesOfEarlierStatesDoNotPileUp)
+{
+    // The parser puts every attribute name into the framework's global string pool. A series of
+    // states of just under 64 KiB, each with 8000 names never seen before, loaded into one
+    // instance: had the pool kept them, each load would leave about 380 KiB more behind (and take
+    // longer). After every load the heap holds at most a little more than after the first.
+    TarnwickAudioProcessor processor;
+
+    const auto load = [&] (int series)
+    {
+        raw (processor.noiseParam).setValue (0.0f);
+        const auto block = makeStateBlock (uniqueNamesStateText (series));
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (raw (processor.noiseParam).getValue(), 1.0f) << "state " << series << " restores";
+    };
+
+    load (0);
+    const auto heapAfterTheFirst = heapInUseBytes();
+    std::int64_t mostGrowth = 0;
+
+    for (int series = 1; series < 40; ++series)
+    {
+        load (series);
+        mostGrowth = std::max (mostGrowth, heapInUseBytes() - heapAfterTheFirst);
+    }
+
+    EXPECT_LT (mostGrowth, 1 << 20) << "bytes of heap beyond the first load's";
+    EXPECT_EQ (processor.settings.at ("keep"), "39") << "a name that the map holds stays";
+    expectSaveLoadsAgain (processor, "after the series");
 }
 
 TEST (StateLoad, FuzzerFindingsAnswerAndSaveToStatesThatLoadAgain)

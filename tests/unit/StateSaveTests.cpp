@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <regex>
 
 using namespace tarnwick::testing;
@@ -152,7 +153,18 @@ TEST (StateSave, SampleRateIsTruncated)
     {
         double rate;
         const char* expected;
-    } cases[] = { { 44100.0, "44100" }, { 44100.9, "44100" }, { 96000.5, "96000" }, { 22050.0, "22050" } };
+    } cases[] = {
+        { 44100.0, "44100" }, { 44100.9, "44100" }, { 96000.5, "96000" }, { 22050.0, "22050" }, { -44100.9, "-44100" },
+        // What a host could hand over beyond any rate: the range of a 64-bit integer, at most 20 characters.
+        { std::numeric_limits<double>::quiet_NaN(), "0" },
+        { std::numeric_limits<double>::infinity(), "9223372036854775807" },
+        { -std::numeric_limits<double>::infinity(), "-9223372036854775808" },
+        { 1.0e300, "9223372036854775807" },
+        { -1.0e300, "-9223372036854775808" },
+        { 9223372036854775808.0, "9223372036854775807" },
+        { 9223372036854774784.0, "9223372036854774784" },
+        { -9223372036854775808.0, "-9223372036854775808" },
+    };
 
     for (const auto& c : cases)
     {
@@ -162,6 +174,73 @@ TEST (StateSave, SampleRateIsTruncated)
         processor.getStateInformation (block);
         EXPECT_EQ (valueOf (savedAttributes (block), "samplerate"), juce::String (c.expected)) << c.rate;
     }
+}
+
+TEST (StateSave, SaveTimeValuesAreCutAfterTheLastWholeCharacterThatFits)
+{
+    // The limit counts the value as the writer writes it: '"' takes 6 bytes, U+1F600 takes 9
+    // ("&#128512;"), U+20AC 7, U+FFFD 8.
+    const std::string emoji = "\xf0\x9f\x98\x80", euro = "\xe2\x82\xac", replacement = "\xef\xbf\xbd";
+
+    const auto repeated = [] (const std::string& piece, size_t count)
+    {
+        std::string text;
+
+        for (size_t i = 0; i < count; ++i)
+            text += piece;
+
+        return text;
+    };
+
+    const struct
+    {
+        std::string value;
+        size_t maxBytes;
+        std::string expected;
+        const char* label;
+    } cases[] = {
+        { "abc", 10, "abc", "shorter than the limit" },
+        { std::string (4096, 'a'), 4096, std::string (4096, 'a'), "exactly the limit" },
+        { std::string (4097, 'a'), 4096, std::string (4096, 'a'), "one byte past the limit" },
+        { std::string (1000, '"'), 4096, std::string (682, '"'), "quotes, 6 bytes each" },
+        { repeated (emoji, 1000), 4096, repeated (emoji, 455), "four-byte characters, 9 bytes each" },
+        { repeated (euro, 1000), 4096, repeated (euro, 585), "three-byte characters, 7 bytes each" },
+        { "&<>\"\n", 24, "&<>\"\n", "every escape, exactly the limit" },
+        { "&<>\"\n", 23, "&<>\"", "every escape, the last one does not fit" },
+        { "ab" + emoji, 10, "ab", "a reference is kept whole or left out" },
+        { "a\xff" "b", 100, "a" + replacement + "b", "invalid UTF-8 is replaced" },
+        { "\xff\xff", 8, replacement, "replaced, then cut" },
+        { "\"", 5, "", "nothing fits" },
+        { "", 0, "", "empty" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto value = juce::String (juce::CharPointer_UTF8 (c.value.data()), juce::CharPointer_UTF8 (c.value.data() + c.value.size()));
+        EXPECT_EQ (brevoxa::valueWrittenWithin (value, c.maxBytes).toStdString(), c.expected) << c.label;
+    }
+}
+
+TEST (StateSave, LongestSampleRateAndMostCarriedOverSettingsSaveToAStateThatLoadsAgain)
+{
+    // 48 KiB of carried-over settings as written, and the longest text a sample rate gives.
+    std::string settings;
+
+    for (int i = 0; i < 12; ++i)
+        settings += "c" + std::to_string (10 + i) + "=\"" + std::string (4000, 'v') + "\" ";
+
+    settings += "c22=\"" + std::string (1061, 'v') + "\"";
+
+    TarnwickAudioProcessor processor;
+    const auto block = makeSettingsBlock (settings);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (processor.settings.count ("c22"), 1u) << "the last setting reaches 49152 bytes as written";
+    processor.setRateAndBufferSizeDetails (-std::numeric_limits<double>::infinity(), 512);
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_EQ (valueOf (savedAttributes (saved), "samplerate"), "-9223372036854775808");
+    expectSaveLoadsAgain (processor, "longest sample rate");
 }
 
 TEST (StateSave, ValuesHaveFourDecimalsAndComeBackAsSavedInEveryLocale)
