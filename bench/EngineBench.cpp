@@ -11,10 +11,13 @@
 //
 // Then the tables of the engine's memory (EngineMemoryBench.cpp; "--memory-only" prints just
 // those) and of what users do on a fresh instance (EngineActionsBench.cpp; "--actions-only").
+// The table of the transport's jumps (EngineTransportBench.cpp) runs for many minutes and is
+// printed only with "--transport-only".
 #include "EngineActionsBench.h"
 #include "EngineBurstReference.h"
 #include "EngineMemoryBench.h"
 #include "EngineTestSupport.h"
+#include "EngineTransportBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -241,6 +244,13 @@ int main (int argc, char** argv)
     if (argc > 1 && std::strcmp (argv[argc - 1], "--actions-only") == 0)
     {
         printUserActionTables();
+        return 0;
+    }
+
+    // --transport-only: just the table of the transport's jumps.
+    if (argc > 1 && std::strcmp (argv[argc - 1], "--transport-only") == 0)
+    {
+        printTransportTable();
         return 0;
     }
 
