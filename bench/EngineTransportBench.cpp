@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <malloc.h>
 #include <string>
 #include <vector>
@@ -182,7 +183,7 @@ RowCost measure (const TransportAction& action, const TransportSetting& setting,
 }
 } // namespace
 
-void printTransportTable()
+void printTransportTable (const std::vector<double>& rates)
 {
     mallopt (M_MMAP_THRESHOLD, 128 * 1024);
     const auto actions = transportActions();
@@ -202,7 +203,7 @@ void printTransportTable()
 
     std::vector<Summary> summaries;
 
-    for (const auto rate : transportRates)
+    for (const auto rate : rates.empty() ? std::vector<double> (std::begin (transportRates), std::end (transportRates)) : rates)
     {
         const auto budgetUs = callback / rate * 1.0e6;
         Summary summary;
