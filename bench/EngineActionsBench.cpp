@@ -10,6 +10,7 @@
 // a host creates.
 #include "EngineActionsBench.h"
 #include "EngineTestSupport.h"
+#include "FreshInstancePlayHead.h"
 #include "../common/UserActions.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace tarnwick::enginetest;
+using tarnwick::bench::FreshInstancePlayHead;
 using tarnwick::testing::UserAction;
 using tarnwick::testing::userActions;
 
@@ -28,21 +30,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int callback = 64;
 constexpr int runs = 3;
-
-/** Answers no tempo or time signature until the first callback, as the VST3 client does. */
-struct FreshInstancePlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! started)
-            return PositionInfo {};
-
-        return position;
-    }
-
-    PositionInfo position = UnitPlayHead::makePosition (120.0, 4, 4, 0.0, true);
-    bool started = false;
-};
 
 /** What one callback did, from the engine's state before and after it. */
 std::string causeOf (const TarnwickAudioProcessor& p, juce::int32 capacityBefore, juce::int32 lengthBefore,

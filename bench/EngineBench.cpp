@@ -11,10 +11,13 @@
 //
 // Then the tables of the engine's memory (EngineMemoryBench.cpp; "--memory-only" prints just
 // those) and of what users do on a fresh instance (EngineActionsBench.cpp; "--actions-only").
+// The table of the transport's jumps (EngineTransportBench.cpp) runs for many minutes and is
+// printed only with "--transport-only" (optionally followed by the rates to run).
 #include "EngineActionsBench.h"
 #include "EngineBurstReference.h"
 #include "EngineMemoryBench.h"
 #include "EngineTestSupport.h"
+#include "EngineTransportBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -241,6 +245,19 @@ int main (int argc, char** argv)
     if (argc > 1 && std::strcmp (argv[argc - 1], "--actions-only") == 0)
     {
         printUserActionTables();
+        return 0;
+    }
+
+    // --transport-only [rate...]: just the table of the transport's jumps, at the rates given
+    // (every rate of the table without).
+    if (argc > 1 && std::strcmp (argv[1], "--transport-only") == 0)
+    {
+        std::vector<double> rates;
+
+        for (int i = 2; i < argc; ++i)
+            rates.push_back (std::atof (argv[i]));
+
+        printTransportTable (rates);
         return 0;
     }
 

@@ -2,6 +2,7 @@
 // the C allocator of this executable, which the loaded bundle uses as well.
 #include "../common/AllocationCounter.h"
 #include "../common/EngineModes.h"
+#include "../common/TransportActions.h"
 #include "../common/UserActions.h"
 #include "EngineTestSignals.h"
 
@@ -187,6 +188,71 @@ TEST (EngineRealtime, UserActionsThroughTheBundleAllocateNothingFromTheFirstCall
             }
 
             EXPECT_EQ (allocating, 0) << "the first in callback " << firstAllocating << " of " << callback;
+        }
+    }
+}
+
+TEST (EngineRealtime, TransportJumpsThroughTheBundleAllocateNothingFromTheFirstCallback)
+{
+    // Every transport action that a host drives (the editor's request is the processor's own), at
+    // every rate in every slowed mode, each row on a fresh instance. "Block Size" and tempo turn
+    // with the row, so that at every rate each action meets every "Block Size" and each pair of
+    // "Block Size" and tempo occurs three times; a quarter of the rows run callbacks of 4096
+    // samples, the others of 512.
+    std::vector<TransportAction> actions;
+
+    for (const auto& action : transportActions())
+        if (! action.needsTheProcessor())
+            actions.push_back (action);
+
+    for (int r = 0; r < (int) std::size (transportRates); ++r)
+    {
+        for (int a = 0; a < (int) actions.size(); ++a)
+        {
+            for (int m = 0; m < (int) std::size (slowedModes); ++m)
+            {
+                const auto rate = transportRates[r];
+                const auto& mode = slowedModes[m];
+                const TransportSetting setting { transportBlockSizes[(a + m + r) % 4], transportTempi[(a + r) % 2] };
+                const auto callbackSize = (m + 2 * a + r) % 4 == 0 ? 4096 : 512;
+
+                SCOPED_TRACE (juce::String (rate) + " Hz, " + actions[(size_t) a].label + ", " + mode.name + ", "
+                              + setting.blockSize.name + " at " + juce::String (setting.bpm) + " bpm, callbacks of "
+                              + juce::String (callbackSize));
+
+                const auto callbacks = transportCallbacks (actions[(size_t) a], setting, rate, callbackSize);
+                HostedPlugin plugin (rate, callbackSize);
+                ASSERT_TRUE (plugin.isLoaded());
+                plugin.setParameter ("Half Speed", mode.half ? 1.0f : 0.0f);
+                plugin.setParameter ("Quarter Speed", mode.quarter ? 1.0f : 0.0f);
+                plugin.setParameter ("Blend", mode.blend ? 1.0f : 0.0f);
+                plugin.playHead.position.setBpm (setting.bpm);
+
+                const auto source = makeNoise (callbackSize, 0.5f, 10);
+                juce::AudioBuffer<float> block (2, callbackSize);
+                auto blockSize = -1.0f;
+                int allocating = 0, firstAllocating = -1;
+
+                for (int i = 0; i < (int) callbacks.size(); ++i)
+                {
+                    const auto& c = callbacks[(size_t) i];
+
+                    if (! juce::exactlyEqual (c.blockSize, blockSize))
+                        plugin.setParameter ("Block Size", blockSize = c.blockSize);
+
+                    plugin.playHead.position.setPpqPosition (c.ppq);
+                    plugin.playHead.position.setIsPlaying (c.playing);
+                    block.makeCopyOf (source, true);
+
+                    ScopedAllocationCount count;
+                    plugin.process (block);
+
+                    if (count.allocations() > 0 && allocating++ == 0)
+                        firstAllocating = i;
+                }
+
+                EXPECT_EQ (allocating, 0) << "the first in callback " << firstAllocating << " of " << callbacks.size();
+            }
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "../common/AllocationCounter.h"
+#include "../common/TransportActions.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -288,5 +290,80 @@ TEST (EngineRealtime, NoPageOfTheEnginesMemoryIsFirstTouchedInsideTheCallbacks)
 
         // A few pages of stack may be new to a mode; the engine's blocks span hundreds.
         EXPECT_LE (faults, faultsWhenOff + 4) << "the all-off mode took " << faultsWhenOff;
+    }
+}
+
+TEST (EngineRealtime, EditorResyncWhileStoppedAllocatesNothingAndTakesNoLock)
+{
+    // Stopped, the editor's request sets the positions from the host position while they ran on:
+    // a jump that only the processor itself can be asked for. Each row on a fresh processor from
+    // its first callback, in every slowed mode; "bar" at 60 bpm is the longest block that
+    // prepareToPlay reserves memory for.
+    using namespace tarnwick::testing;
+
+    const auto actions = transportActions();
+    const auto editor = std::find_if (actions.begin(), actions.end(), [] (const auto& a) { return a.needsTheProcessor(); });
+    ASSERT_NE (editor, actions.end());
+
+    struct Case
+    {
+        double rate;
+        BlockSizeChoice blockSize;
+        double bpm;
+    };
+
+    const auto bar = transportBlockSizes[0], eighth = transportBlockSizes[3];
+    const Case cases[] = { { 48000.0, bar, 60.0 }, { 192000.0, bar, 60.0 }, { 96000.0, eighth, 120.0 } };
+    constexpr int callbackSize = 512;
+
+    for (const auto& c : cases)
+    {
+        for (const auto& mode : slowedModes)
+        {
+            SCOPED_TRACE (juce::String (c.rate) + " Hz, " + c.blockSize.name + " at " + juce::String (c.bpm) + " bpm, " + mode.name);
+            const auto callbacks = transportCallbacks (*editor, { c.blockSize, c.bpm }, c.rate, callbackSize);
+
+            ProcessorRig rig (c.rate, callbackSize);
+            auto& p = *rig.processor;
+            rig.setMode (mode);
+            rig.advancePlayHead = false;
+            rig.playHead.position.setBpm (c.bpm);
+
+            const auto source = makeNoise (callbackSize, 0.5f, 11);
+            juce::AudioBuffer<float> block (2, callbackSize);
+            auto blockSize = -1.0f;
+            std::int64_t allocations = 0, locks = 0;
+            int moves = 0;
+
+            for (const auto& callback : callbacks)
+            {
+                if (! juce::exactlyEqual (callback.blockSize, blockSize))
+                    p.blockSizeParam->setValueNotifyingHost (blockSize = callback.blockSize);
+
+                if (callback.editorResync)
+                    p.resyncNeeded.store (true, std::memory_order_relaxed);
+
+                rig.playHead.position.setPpqPosition (callback.ppq);
+                rig.playHead.position.setIsPlaying (callback.playing);
+                block.makeCopyOf (source, true);
+
+                const auto n = (juce::uint32) p.blockBufferA.getNumSamples();
+                const auto expected = n > 0 ? ((juce::uint32) p.writePosition + callbackSize) % n : 0;
+
+                {
+                    ScopedAllocationCount count;
+                    rig.process (block);
+                    allocations += count.allocations();
+                    locks += count.locks();
+                }
+
+                if (callback.editorResync && n > 0 && (juce::uint32) p.writePosition % n != expected)
+                    ++moves;
+            }
+
+            EXPECT_EQ (allocations, 0);
+            EXPECT_EQ (locks, 0);
+            EXPECT_EQ (moves, 4) << "each request moved the positions";
+        }
     }
 }
