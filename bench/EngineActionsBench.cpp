@@ -10,7 +10,7 @@
 // a host creates.
 #include "EngineActionsBench.h"
 #include "EngineTestSupport.h"
-#include "FreshInstancePlayHead.h"
+#include "FreshInstance.h"
 #include "../common/UserActions.h"
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 
 using namespace tarnwick::enginetest;
 using tarnwick::bench::FreshInstancePlayHead;
+using tarnwick::bench::SlowestCallback;
 using tarnwick::testing::UserAction;
 using tarnwick::testing::userActions;
 
@@ -66,14 +67,7 @@ std::string causeOf (const TarnwickAudioProcessor& p, juce::int32 capacityBefore
     return cause.empty() ? "steady" : cause;
 }
 
-struct ActionCost
-{
-    double slowestUs = 0.0;
-    int slowestCallback = -1;
-    std::string cause;
-};
-
-ActionCost measure (const UserAction& action, const EngineMode& mode)
+SlowestCallback measure (const UserAction& action, const EngineMode& mode)
 {
     int total = 0;
 
@@ -88,14 +82,7 @@ ActionCost measure (const UserAction& action, const EngineMode& mode)
     {
         FreshInstancePlayHead head;
         TarnwickAudioProcessor processor;
-        processor.setPlayHead (&head);
-        ProcessorRig::set (processor.noiseParam, mode.noise);
-        ProcessorRig::set (processor.halfSpeedParam, mode.half);
-        ProcessorRig::set (processor.quarterSpeedParam, mode.quarter);
-        ProcessorRig::set (processor.blendParam, mode.blend);
-        processor.setRateAndBufferSizeDetails (rate, callback);
-        processor.prepareToPlay (rate, callback);
-        head.started = true;
+        prepareFreshInstance (processor, head, mode, rate, callback);
 
         juce::AudioBuffer<float> block (2, callback);
         juce::MidiBuffer midi;
@@ -134,19 +121,7 @@ ActionCost measure (const UserAction& action, const EngineMode& mode)
         }
     }
 
-    ActionCost cost;
-
-    for (int i = 0; i < total; ++i)
-    {
-        if (least[(size_t) i] > cost.slowestUs)
-        {
-            cost.slowestUs = least[(size_t) i];
-            cost.slowestCallback = i;
-            cost.cause = causes[(size_t) i];
-        }
-    }
-
-    return cost;
+    return SlowestCallback::of (least, causes);
 }
 
 struct Reservation
@@ -201,8 +176,8 @@ void printUserActionTables()
         for (const auto& mode : modes)
         {
             const auto c = measure (action, mode);
-            std::printf ("| %s | %s | %.1f | %.1f%% | %d | %s |\n", action.label, mode.name, c.slowestUs,
-                         100.0 * c.slowestUs / budgetUs, c.slowestCallback, c.cause.c_str());
+            std::printf ("| %s | %s | %.1f | %.1f%% | %d | %s |\n", action.label, mode.name, c.us,
+                         100.0 * c.us / budgetUs, c.index, c.cause.c_str());
         }
     }
 

@@ -5,14 +5,13 @@
 //
 // What happened in a callback is read from the processor's state before and after it: where the
 // positions went against where the callback alone would have taken them (a resynchronisation),
-// the block starts that its samples crossed, a new length, grown memory, primed streams, and
-// how much of the block buffers it cleared.
+// the block starts that its samples crossed, a new length, grown memory and primed streams.
 //
 // As for the user actions, the play head reports no tempo in prepareToPlay, and large allocations
 // come fresh from the system (a fixed mmap threshold).
 #include "EngineTransportBench.h"
 #include "EngineTestSupport.h"
-#include "FreshInstancePlayHead.h"
+#include "FreshInstance.h"
 #include "../common/TransportActions.h"
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 using namespace tarnwick::enginetest;
 using namespace tarnwick::testing;
 using tarnwick::bench::FreshInstancePlayHead;
+using tarnwick::bench::SlowestCallback;
 
 namespace
 {
@@ -35,13 +35,13 @@ constexpr int runs = 3;
 /** The processor's public state that tells what a callback did. */
 struct EngineState
 {
-    juce::int32 capacity, length, samples, position, cleared;
-    bool aPrimed, bPrimed, bCollecting;
+    juce::int32 capacity, length, samples, position;
+    bool aPrimed, bPrimed;
 
     static EngineState of (const TarnwickAudioProcessor& p)
     {
-        return { p.blockCapacity,   p.allocatedBlockLength, p.blockBufferA.getNumSamples(), p.writePosition, p.clearedPositions,
-                 p.streamAPrimed,   p.streamBPrimed,        p.streamBCollectsFirstBlock() };
+        return { p.blockCapacity,   p.allocatedBlockLength, p.blockBufferA.getNumSamples(), p.writePosition,
+                 p.streamAPrimed,   p.streamBPrimed };
     }
 };
 
@@ -68,7 +68,6 @@ std::string causeOf (const EngineState& before, const EngineState& after)
 
     const auto aFirst = after.aPrimed && ! before.aPrimed;
     const auto bFirst = after.bPrimed && ! before.bPrimed;
-    auto moved = false;
 
     if (after.samples > 0 && after.samples == before.samples && after.length == before.length)
     {
@@ -83,7 +82,6 @@ std::string causeOf (const EngineState& before, const EngineState& after)
         if (end != (from + callback) % n)
         {
             start = (end + n - (juce::uint32) callback % n) % n;
-            moved = true;
             add ("a resynchronisation: A " + moveText (from, start) + ", B " + moveText ((from + half) % n, (start + half) % n));
         }
 
@@ -94,29 +92,18 @@ std::string causeOf (const EngineState& before, const EngineState& after)
             if (q % n == half && ! bFirst)
                 add ("stream B's block start");
         }
-
-        // Beyond what the recording reaches in a callback, a stretch ahead of it.
-        if (after.cleared - before.cleared > callback + 1024)
-            add (std::to_string (after.cleared - before.cleared) + " samples cleared at once");
     }
 
     if (aFirst)
         add ("stream A's first block start");
 
     if (bFirst)
-        add (before.bCollecting && ! moved ? "stream B's first block start" : "stream B's first block start, oversampled at once");
+        add ("stream B's first block start");
 
     return cause.empty() ? "steady" : cause;
 }
 
-struct RowCost
-{
-    double slowestUs = 0.0;
-    int slowestCallback = -1;
-    std::string cause;
-};
-
-RowCost measure (const TransportAction& action, const TransportSetting& setting, const EngineMode& mode, double rate)
+SlowestCallback measure (const TransportAction& action, const TransportSetting& setting, const EngineMode& mode, double rate)
 {
     const auto callbacks = transportCallbacks (action, setting, rate, callback);
     std::vector<double> least (callbacks.size(), 1.0e30);
@@ -127,14 +114,7 @@ RowCost measure (const TransportAction& action, const TransportSetting& setting,
     {
         FreshInstancePlayHead head;
         TarnwickAudioProcessor processor;
-        processor.setPlayHead (&head);
-        ProcessorRig::set (processor.noiseParam, mode.noise);
-        ProcessorRig::set (processor.halfSpeedParam, mode.half);
-        ProcessorRig::set (processor.quarterSpeedParam, mode.quarter);
-        ProcessorRig::set (processor.blendParam, mode.blend);
-        processor.setRateAndBufferSizeDetails (rate, callback);
-        processor.prepareToPlay (rate, callback);
-        head.started = true;
+        prepareFreshInstance (processor, head, mode, rate, callback);
         head.position.setBpm (setting.bpm);
 
         juce::AudioBuffer<float> block (2, callback);
@@ -167,19 +147,7 @@ RowCost measure (const TransportAction& action, const TransportSetting& setting,
         }
     }
 
-    RowCost cost;
-
-    for (size_t i = 0; i < least.size(); ++i)
-    {
-        if (least[i] > cost.slowestUs)
-        {
-            cost.slowestUs = least[i];
-            cost.slowestCallback = (int) i;
-            cost.cause = causes[i];
-        }
-    }
-
-    return cost;
+    return SlowestCallback::of (least, causes);
 }
 } // namespace
 
@@ -218,11 +186,11 @@ void printTransportTable (const std::vector<double>& rates)
                     for (const auto bpm : transportTempi)
                     {
                         const auto c = measure (action, { size, bpm }, mode, rate);
-                        const auto share = c.slowestUs / budgetUs;
+                        const auto share = c.us / budgetUs;
                         const auto row = std::to_string ((int) rate) + " | " + action.label + " | " + mode.name + " | " + size.name + " | "
                                          + std::to_string ((int) bpm);
 
-                        std::printf ("| %s | %.1f | %.1f%% | %d | %s |\n", row.c_str(), c.slowestUs, 100.0 * share, c.slowestCallback, c.cause.c_str());
+                        std::printf ("| %s | %.1f | %.1f%% | %d | %s |\n", row.c_str(), c.us, 100.0 * share, c.index, c.cause.c_str());
                         std::fflush (stdout);
 
                         ++summary.rows;
@@ -231,7 +199,7 @@ void printTransportTable (const std::vector<double>& rates)
                         if (share > summary.slowestShare)
                         {
                             summary.slowestShare = share;
-                            summary.slowestRow = row + ": " + juce::String (c.slowestUs, 1).toStdString() + " us, " + c.cause;
+                            summary.slowestRow = row + ": " + juce::String (c.us, 1).toStdString() + " us, " + c.cause;
                         }
                     }
                 }
