@@ -33,6 +33,7 @@ inline constexpr BlockSizeChoice transportBlockSizes[] = {
     { "half", 0.25f, 2.0 },
     { "4th", 0.5f, 1.0 },
     { "8th", 0.75f, 0.5 },
+    { "16th", 1.0f, 0.25 },
 };
 
 inline constexpr double transportTempi[] = { 60.0, 120.0 };
@@ -50,7 +51,7 @@ struct TransportStep
         locate,          // the host position moves by beats before the next callback
         rewindTo,        // the host position becomes beats before the next callback
         loop,            // plays passes of a loop of beats that starts at the current position
-        switchBlockSize, // "Block Size" to its neighbour: bar and half, 4th and 8th
+        switchBlockSize, // "Block Size" to its neighbour: bar and half, 4th and 8th, 16th and 8th
         editorResync,    // the editor requests a resynchronisation before the next callback
     };
 
@@ -202,9 +203,10 @@ inline std::vector<TransportCallback> transportCallbacks (const TransportAction&
 
             case TransportStep::Kind::switchBlockSize:
             {
-                // bar and half, 4th and 8th: the choice's index with its lowest bit flipped.
-                const auto index = (int) std::lround (size.normalised * 4.0f) ^ 1;
-                size = transportBlockSizes[index];
+                // bar and half, 4th and 8th: the choice's index with its lowest bit flipped; 16th
+                // and 8th.
+                const auto index = (int) std::lround (size.normalised * 4.0f);
+                size = transportBlockSizes[index == 4 ? 3 : index ^ 1];
                 break;
             }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,9 +197,9 @@ TEST (EngineRealtime, TransportJumpsThroughTheBundleAllocateNothingFromTheFirstC
 {
     // Every transport action that a host drives (the editor's request is the processor's own), at
     // every rate in every slowed mode, each row on a fresh instance. "Block Size" and tempo turn
-    // with the row, so that at every rate each action meets every "Block Size" and each pair of
-    // "Block Size" and tempo occurs three times; a quarter of the rows run callbacks of 4096
-    // samples, the others of 512.
+    // with the row, so that at every rate each pair of "Block Size" and tempo occurs at least twice
+    // and each action meets four of the five choices (all five over the three rates); a quarter of
+    // the rows run callbacks of 4096 samples, the others of 512.
     std::vector<TransportAction> actions;
 
     for (const auto& action : transportActions())
@@ -213,7 +214,7 @@ TEST (EngineRealtime, TransportJumpsThroughTheBundleAllocateNothingFromTheFirstC
             {
                 const auto rate = transportRates[r];
                 const auto& mode = slowedModes[m];
-                const TransportSetting setting { transportBlockSizes[(a + m + r) % 4], transportTempi[(a + r) % 2] };
+                const TransportSetting setting { transportBlockSizes[(size_t) (a + m + r) % std::size (transportBlockSizes)], transportTempi[(a + r) % 2] };
                 const auto callbackSize = (m + 2 * a + r) % 4 == 0 ? 4096 : 512;
 
                 SCOPED_TRACE (juce::String (rate) + " Hz, " + actions[(size_t) a].label + ", " + mode.name + ", "

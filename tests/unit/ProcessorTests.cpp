@@ -131,7 +131,9 @@ TEST (ProductProcessor, LayoutRule)
         EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted);
 
         if (c.inputs.size() == 1 && c.outputs.size() == 1)
+        {
             EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << "as the framework asks it";
+        }
     }
 }
 
