@@ -124,18 +124,12 @@ PagedBlock BlockUpsampler::finishBlock (juce::AudioBuffer<float>& recorded, bool
     return swapIn (quarter);
 }
 
-void BlockUpsampler::written (juce::AudioBuffer<float>& recorded, int index, int finishedCount)
+void BlockUpsampler::written (juce::AudioBuffer<float>& recorded, int finishedCount)
 {
-    juce::ignoreUnused (index);
-    jassert (index >= fedCount);
     writtenCount = finishedCount;
 
     if (finishedCount - fedCount >= chunkSize)
-    {
         feed (recorded, fedCount, finishedCount);
-        fedCount = finishedCount;
-        passHigh = std::max (passHigh, fedCount);
-    }
 }
 
 void BlockUpsampler::moved (juce::AudioBuffer<float>& recorded, int target)
@@ -147,7 +141,6 @@ void BlockUpsampler::moved (juce::AudioBuffer<float>& recorded, int target)
         // Back: what was written is fed first, so that everything fed since the block start
         // reaches as far as anything written; the samples from the target on are written again.
         feed (recorded, fedCount, writtenCount);
-        passHigh = std::max (passHigh, writtenCount);
         rebuildMemoryBefore (recorded, target);
         writtenCount = target;
         return;
@@ -157,7 +150,6 @@ void BlockUpsampler::moved (juce::AudioBuffer<float>& recorded, int target)
     // they are fed.
     const auto reached = std::min (target, writtenCount + reachLength);
     feed (recorded, fedCount, reached);
-    fedCount = reached;
     auto from = std::max (passHigh, reached);
 
     // Up to passHigh the next blocks hold this pass's oversampled samples already. Past it, the
@@ -167,7 +159,7 @@ void BlockUpsampler::moved (juce::AudioBuffer<float>& recorded, int target)
         rebuildMemoryBefore (recorded, from);
         const auto to = std::min (target, from + reachLength);
         feed (recorded, from, to);
-        fedCount = from = to;
+        from = to;
     }
 
     // The rest is the last block's: taken over where the next block does not hold it already. The
@@ -198,6 +190,9 @@ void BlockUpsampler::feed (juce::AudioBuffer<float>& recorded, int from, int to)
 {
     if (to <= from)
         return;
+
+    fedCount = to;
+    passHigh = std::max (passHigh, to);
 
     prepareRead (recorded, from, to);
 

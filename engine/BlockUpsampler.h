@@ -118,9 +118,9 @@ public:
     /** At the stream's block start: finishes the block and returns it for the selected factor. */
     PagedBlock finishBlock (juce::AudioBuffer<float>& recorded, bool quarter);
 
-    /** After the sample at index was written: feeds the samples before finishedCount (all written
-        since the block start or the last move) once a chunk has gathered. */
-    void written (juce::AudioBuffer<float>& recorded, int index, int finishedCount);
+    /** After a sample was written: feeds the samples before finishedCount (all written since the
+        block start or the last move, in index order) once a chunk has gathered. */
+    void written (juce::AudioBuffer<float>& recorded, int finishedCount);
 
     /** The positions jumped: the next sample written belongs at index target of the block being
         collected (the block's length where the jump lands on the stream's block start). Moves
@@ -135,9 +135,6 @@ public:
     /** Whether the recorded buffer's stretch holding index was cleared (or was already clear)
         since the new length; an uncleared one is cleared before anything writes or reads it. */
     bool isClearedAt (int index) const noexcept { return cleared[(size_t) (index / clearStretch)] != 0; }
-
-    /** The next block of a factor as collected so far (for tests). */
-    const PagedBlockPair& blocksOf (bool quarter) const noexcept { return quarter ? fourTimes.blocks : twoTimes.blocks; }
 
 private:
     struct Factor
@@ -154,6 +151,8 @@ private:
         bool nextHoldsLast = true;
     };
 
+    /** Feeds the samples from from up to to through both oversamplers into the next blocks; the
+        oversamplers' filter memory must be that of the samples before from. */
     void feed (juce::AudioBuffer<float>& recorded, int from, int to);
     void rebuildMemoryBefore (juce::AudioBuffer<float>& recorded, int index);
     void keepHistory (juce::AudioBuffer<float>& recorded);

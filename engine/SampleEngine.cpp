@@ -148,16 +148,16 @@ juce::StereoSample TarnwickAudioProcessor::processSlowedSample (juce::StereoSamp
 
         // Each stream's samples are final, in index order, up to the one just written; with an
         // odd length stream B writes its last index first, at its block start.
-        upsamplerA.written (blockBufferA, (int) p, (int) p + 1);
+        upsamplerA.written (blockBufferA, (int) p + 1);
 
         if (streamBPrimed)
         {
             const auto sinceStartB = (p + n - half) % n;
-            upsamplerB.written (blockBufferB, indexB, (int) (n % 2 == 0 ? sinceStartB + 1 : sinceStartB));
+            upsamplerB.written (blockBufferB, (int) (n % 2 == 0 ? sinceStartB + 1 : sinceStartB));
         }
         else if (upsamplerB.collectsAfterSilence())
         {
-            upsamplerB.written (blockBufferB, indexB, indexB + 1);
+            upsamplerB.written (blockBufferB, indexB + 1);
         }
 
         output = readStreams (r, n);

@@ -139,32 +139,35 @@ int runAgainstModel (int length, unsigned seed, int operations)
     return differences;
 }
 
-/** Oversamples a signal continuously with a fresh oversampler of one or two stages. */
-struct Oversampled
+/** One of the product's own oversamplers (a fresh processor's), fed as the engine feeds it: at
+    most maxFeed input samples a call. Its output is appended to a buffer. */
+struct ProductOversampler
 {
-    Oversampled (int stages, const juce::AudioBuffer<float>& signal)
-        : factor (stages == 1 ? 2 : 4)
+    explicit ProductOversampler (int f)
+        : factor (f), oversampler (f == 2 ? *processor.oversampler2xA : *processor.oversampler4xA)
     {
-        auto oversampler = make (stages);
-        const auto out = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (signal));
-        samples.setSize (2, (int) out.getNumSamples());
-
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::copy (samples.getWritePointer (ch), out.getChannelPointer ((size_t) ch), samples.getNumSamples());
     }
 
-    static std::unique_ptr<juce::dsp::Oversampling<float>> make (int stages)
+    /** Feeds count input samples of the signal from start on; returns their oversampled samples. */
+    juce::AudioBuffer<float> upsample (const juce::AudioBuffer<float>& signal, int start, int count)
     {
-        TarnwickAudioProcessor p; // the product's own oversamplers, as it configures them
-        auto o = std::make_unique<juce::dsp::Oversampling<float>> (2, (size_t) stages,
-                                                                   juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, false, false);
-        o->initProcessing (8192);
-        EXPECT_EQ (o->getLatencyInSamples(), (stages == 1 ? p.oversampler2xA : p.oversampler4xA)->getLatencyInSamples());
-        return o;
+        juce::AudioBuffer<float> out (2, count * factor);
+
+        for (int done = 0; done < count; done += BlockUpsampler::maximumFeed)
+        {
+            const auto n = juce::jmin (BlockUpsampler::maximumFeed, count - done);
+            const auto block = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (signal).getSubBlock ((size_t) (start + done), (size_t) n));
+
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::copy (out.getWritePointer (ch, done * factor), block.getChannelPointer ((size_t) ch), n * factor);
+        }
+
+        return out;
     }
 
-    int factor;
-    juce::AudioBuffer<float> samples;
+    TarnwickAudioProcessor processor;
+    const int factor;
+    juce::dsp::Oversampling<float>& oversampler;
 };
 
 bool sameBits (const float* a, const float* b, int count)
@@ -234,25 +237,21 @@ TEST (PagedBlock, FilterMemoryAndReachThatAJumpReliesOn)
     // bit on the product's oversamplers, from a state full of other input.
     const auto signal = makeNoise (4096, 1.0f, 11);
 
-    for (const auto stages : { 1, 2 })
+    for (const auto f : { 2, 4 })
     {
-        const Oversampled reference (stages, signal);
-        const auto f = reference.factor;
         SCOPED_TRACE (f == 2 ? "2x" : "4x");
+        const auto reference = ProductOversampler (f).upsample (signal, 0, 4096);
 
         for (const auto at : { 1000, 2001, 3000 })
         {
             // Memory: junk, then the history before `at`, then on from `at`.
-            auto rebuilt = Oversampled::make (stages);
-            const auto junk = makeNoise (300, 5.0f, (unsigned) at);
-            rebuilt->processSamplesUp (juce::dsp::AudioBlock<const float> (junk));
-            rebuilt->processSamplesUp (juce::dsp::AudioBlock<const float> (signal).getSubBlock ((size_t) (at - BlockUpsampler::historyLength),
-                                                                                                 (size_t) BlockUpsampler::historyLength));
-            const auto after = rebuilt->processSamplesUp (juce::dsp::AudioBlock<const float> (signal).getSubBlock ((size_t) at, 500));
+            ProductOversampler rebuilt (f);
+            rebuilt.upsample (makeNoise (300, 5.0f, (unsigned) at), 0, 300);
+            rebuilt.upsample (signal, at - BlockUpsampler::historyLength, BlockUpsampler::historyLength);
+            const auto after = rebuilt.upsample (signal, at, 500);
 
             for (int ch = 0; ch < 2; ++ch)
-                EXPECT_TRUE (sameBits (after.getChannelPointer ((size_t) ch), reference.samples.getReadPointer (ch, at * f), 500 * f))
-                    << "rebuilt before " << at;
+                EXPECT_TRUE (sameBits (after.getReadPointer (ch), reference.getReadPointer (ch, at * f), 500 * f)) << "rebuilt before " << at;
 
             // Reach: inputs changed up to at - 1 leave every oversampled sample from
             // (at + reachLength) x factor on as it was.
@@ -261,14 +260,14 @@ TEST (PagedBlock, FilterMemoryAndReachThatAJumpReliesOn)
                 for (int i = at - 200; i < at; ++i)
                     changed.setSample (ch, i, -changed.getSample (ch, i) * 3.0f);
 
-            const Oversampled other (stages, changed);
+            const auto other = ProductOversampler (f).upsample (changed, 0, 4096);
             const auto from = (at + BlockUpsampler::reachLength) * f;
 
             for (int ch = 0; ch < 2; ++ch)
             {
-                EXPECT_TRUE (sameBits (other.samples.getReadPointer (ch, from), reference.samples.getReadPointer (ch, from), 4096 * f - from))
+                EXPECT_TRUE (sameBits (other.getReadPointer (ch, from), reference.getReadPointer (ch, from), 4096 * f - from))
                     << "changed before " << at;
-                EXPECT_FALSE (sameBits (other.samples.getReadPointer (ch, at * f), reference.samples.getReadPointer (ch, at * f), f))
+                EXPECT_FALSE (sameBits (other.getReadPointer (ch, at * f), reference.getReadPointer (ch, at * f), f))
                     << "the change must reach past " << at << " for the check to mean anything";
             }
         }
